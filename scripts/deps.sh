@@ -1,0 +1,29 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages that
+# are missing. Needs root or sudo when something is missing.
+
+LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins
+  libmpv-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
+  libgl1-mesa-dri fonts-dejavu-core"
+LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
+  ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick"
+
+lirana_install() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
+      || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+lirana_build() {
+  local root="$1" build="$2"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+}
