@@ -1,0 +1,18 @@
+#pragma once
+// The application object: title, tool-tip look, libmpv's numeric locale and
+// the built-in resources, set up once for the program and for the tests.
+
+#include <QApplication>
+
+namespace lirana {
+
+inline constexpr char kApplicationTitle[] = "LIRANA";
+inline constexpr char kBuildVersion[] = "20.08";
+
+class Application : public QApplication {
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+};
+
+} // namespace lirana
