@@ -1,0 +1,107 @@
+#include "download/fetch.h"
+
+#include "app/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+
+namespace lirana {
+
+namespace {
+
+bool hasControlCharacter(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    return false;
+}
+
+// Connect and log in; every failure here reads the same to the caller.
+void openSession(FtpClient &client, const DownloadServer &server)
+{
+    try {
+        if (server.host.isEmpty() || server.port == 0)
+            throw Error(QString());
+        client.connectToHost(server.host, server.port);
+        client.login(server.user, server.password);
+    } catch (const std::exception &) {
+        throw Error(QLatin1String(download::kConnectFailed) + server.host);
+    }
+}
+
+// Removes the temporary file unless told the fetch went through.
+class PartFile {
+public:
+    explicit PartFile(const QString &path) : file_(path) {}
+    ~PartFile()
+    {
+        if (!kept_) {
+            file_.close();
+            file_.remove();
+        }
+    }
+    QFile &file() { return file_; }
+    void moveOnto(const QString &target)
+    {
+        file_.close();
+        // rename() replaces the target in one step; QFile::rename would not.
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            throw Error(QStringLiteral("No se pudo guardar ") + QDir::toNativeSeparators(target));
+        kept_ = true;
+    }
+
+private:
+    QFile file_;
+    bool kept_ = false;
+};
+
+} // namespace
+
+bool isBareFileName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QLatin1String("..")) && name != QLatin1String(".")
+           && !hasControlCharacter(name);
+}
+
+QString partFileName(const QString &name)
+{
+    return QLatin1String(download::kPartPrefix) + name + QLatin1String(download::kPartSuffix);
+}
+
+void fetchFile(const DownloadServer &server, const QString &remoteFolder, const QString &name,
+               const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts)
+{
+    if (!isBareFileName(name))
+        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name.left(80));
+    if (hasControlCharacter(remoteFolder))
+        throw Error(QStringLiteral("Carpeta remota no válida"));
+    const QDir media(mediaFolder);
+    const QString target = media.filePath(name);
+
+    FtpClient client(timeouts);
+    openSession(client, server);
+    try {
+        client.changeDir(remoteFolder);
+        const qint64 size = client.size(name);
+        if (hooks.sizeKnown)
+            hooks.sizeKnown(size);
+
+        PartFile part(media.filePath(partFileName(name)));
+        if (!part.file().open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Error(QStringLiteral("No se pudo crear ") + QDir::toNativeSeparators(part.file().fileName()));
+        client.retrieve(name, part.file(), hooks.work);
+        if (!part.file().flush())
+            throw Error(QStringLiteral("No se pudo escribir ") + QDir::toNativeSeparators(target));
+        client.quit();
+        part.moveOnto(target);
+    } catch (...) {
+        client.quit();
+        throw;
+    }
+}
+
+} // namespace lirana

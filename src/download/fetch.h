@@ -1,0 +1,31 @@
+#pragma once
+// One file from the download server into the media folder, in its own FTP
+// session. The file arrives under a hidden temporary name beside the target
+// and replaces the target only once the server has confirmed the transfer:
+// a failed fetch leaves nothing new behind and an older copy untouched.
+
+#include "download/downloadserver.h"
+#include "download/ftpclient.h"
+
+#include <functional>
+
+namespace lirana {
+
+struct FetchHooks {
+    std::function<void(qint64 size)> sizeKnown; // after SIZE; -1 when unknown
+    FtpClient::Progress work;                   // running total after each block
+};
+
+// Throws lirana::Error: the connection message ("No se ha podido conectar con
+// el servidor " + host) for any failure up to the end of the login, the
+// client's own error after it.
+void fetchFile(const DownloadServer &server, const QString &remoteFolder, const QString &name,
+               const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts = {});
+
+// A plain file name: no folder part, no "..", no control characters.
+bool isBareFileName(const QString &name);
+
+// The hidden name a file has while it arrives; the playlist does not list it.
+QString partFileName(const QString &name);
+
+} // namespace lirana

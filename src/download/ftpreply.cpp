@@ -1,0 +1,85 @@
+#include "download/ftpreply.h"
+
+#include "app/errors.h"
+
+namespace lirana {
+
+namespace {
+
+constexpr int kCodeLength = 3;
+constexpr int kSizeOk = 213;
+
+// The code of a line that starts with three digits, else 0.
+int leadingCode(const QString &line)
+{
+    if (line.size() < kCodeLength)
+        return 0;
+    for (int i = 0; i < kCodeLength; ++i)
+        if (line.at(i) < QLatin1Char('0') || line.at(i) > QLatin1Char('9'))
+            return 0;
+    const int code = line.left(kCodeLength).toInt();
+    return code >= 100 ? code : 0;
+}
+
+QChar separatorOf(const QString &line)
+{
+    return line.size() > kCodeLength ? line.at(kCodeLength) : QChar(' ');
+}
+
+} // namespace
+
+QString FtpReply::text() const
+{
+    return lines.isEmpty() ? QString() : lines.first().mid(kCodeLength + 1);
+}
+
+bool FtpReply::isOneOf(std::initializer_list<int> codes) const
+{
+    for (int c : codes)
+        if (c == code)
+            return true;
+    return false;
+}
+
+std::optional<FtpReply> FtpReplyParser::feed(const QString &line)
+{
+    if (pending_) {
+        pending_->lines << line;
+        if (leadingCode(line) == pending_->code && separatorOf(line) == QLatin1Char(' ')) {
+            auto done = std::move(pending_);
+            pending_.reset();
+            return done;
+        }
+        return std::nullopt;
+    }
+    const int code = leadingCode(line);
+    const QChar sep = separatorOf(line);
+    if (code == 0 || (sep != QLatin1Char(' ') && sep != QLatin1Char('-')))
+        throw Error(QStringLiteral("Respuesta FTP no válida: %1").arg(line.left(80)));
+    FtpReply reply{code, {line}};
+    if (sep == QLatin1Char('-')) {
+        pending_ = std::move(reply);
+        return std::nullopt;
+    }
+    return reply;
+}
+
+qint64 sizeFromReply(const FtpReply &reply)
+{
+    if (reply.code != kSizeOk)
+        return -1;
+    QString value = reply.text().trimmed();
+    const int blank = value.indexOf(QLatin1Char(' '));
+    if (blank >= 0)
+        value = value.mid(blank + 1);
+    if (value.isEmpty())
+        return -1;
+    for (QChar c : value)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return -1;
+    bool ok = false;
+    const qint64 size = value.toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+} // namespace lirana

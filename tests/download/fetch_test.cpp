@@ -1,0 +1,268 @@
+// One fetch against scripted and real FTP servers on loopback: the
+// conversation, the progress it reports, and what a failure leaves behind.
+
+#include "app/errors.h"
+#include "download/fetch.h"
+#include "download/progress.h"
+#include "ftpservers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace lirana;
+using lirana::test::ScriptedFtp;
+
+namespace {
+
+const QString kName = QStringLiteral("05_El_Rio_y_la_Cancion.mp4");
+const QString kFolder = QStringLiteral("/lpremium/");
+const QString kConnectMessage = QStringLiteral("No se ha podido conectar con el servidor ");
+
+DownloadServer serverAt(quint16 port, const QString &host = QStringLiteral("127.0.0.1"))
+{
+    return {host, port, QStringLiteral("karaoke"), QStringLiteral("secreto")};
+}
+
+// What the panel would show, event by event.
+struct Seen {
+    int maximum = -1;
+    QStringList labels;
+    QList<int> positions;
+};
+
+FetchHooks recordInto(Seen &seen)
+{
+    FetchHooks hooks;
+    hooks.sizeKnown = [&seen](qint64 size) { seen.maximum = progressMaximum(size); };
+    hooks.work = [&seen](qint64 count) {
+        const ProgressView view = progressView(count, seen.maximum);
+        seen.labels << view.label;
+        if (view.position)
+            seen.positions << *view.position;
+    };
+    return hooks;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList folderEntries(const QString &path)
+{
+    return QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+FtpTimeouts quick()
+{
+    FtpTimeouts t;
+    t.replyMs = 1500;
+    t.dataConnectMs = 1000;
+    return t;
+}
+
+} // namespace
+
+TEST(Fetch, SpeaksTheConversationInOrder)
+{
+    ScriptedFtp server({{"length", 5000}});
+    QTemporaryDir media;
+    Seen seen;
+    fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+
+    const QStringList commands = server.commands();
+    ASSERT_EQ(commands.size(), 9) << commands.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(commands.mid(0, 6),
+              (QStringList{"USER karaoke", "PASS secreto", "TYPE A", "CWD /lpremium/",
+                           "SIZE " + kName + " [A]", "TYPE I"}));
+    EXPECT_TRUE(commands[6].startsWith(QLatin1String("PORT 127,0,0,1,")));
+    EXPECT_EQ(commands.mid(7), (QStringList{"RETR " + kName, "QUIT"}));
+    EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(5000));
+}
+
+TEST(Fetch, ProgressTable)
+{
+    const struct {
+        const char *what;
+        const char *size;
+        int length;
+        int maximum;
+        QStringList labels;
+        QList<int> positions;
+    } cases[] = {
+        {"size refused", "550 no", 70000, 0, {"32768 bytes", "65536 bytes", "70000 bytes"}, {}},
+        {"1023 bytes", "213 {n}", 1023, 0, {"1023 bytes"}, {}},
+        {"1024 bytes", "213 {n}", 1024, 1, {"100%"}, {1}},
+        {"5000 bytes", "213 {n}", 5000, 4, {"100%"}, {4}},
+        {"100000 bytes", "213 {n}", 100000, 97, {"32%", "65%", "98%", "100%"}, {32, 64, 96, 97}},
+        {"more than announced", "213 2048", 70000, 2, {"100%", "100%", "100%"}, {2, 2, 2}},
+        {"empty file", "213 {n}", 0, 0, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtp server({{"size", c.size}, {"length", c.length}, {"chunk", 1000}});
+        QTemporaryDir media;
+        Seen seen;
+        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+        EXPECT_EQ(seen.maximum, c.maximum);
+        EXPECT_EQ(seen.labels, c.labels);
+        EXPECT_EQ(seen.positions, c.positions);
+        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(c.length));
+        EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    }
+}
+
+// Servers that answer unusually but within the rules.
+TEST(Fetch, ServerVariantsTable)
+{
+    const struct {
+        const char *what;
+        QJsonObject script;
+    } cases[] = {
+        {"preliminary greeting", {{"greeting", QJsonArray{"120 en un momento", "220 listo"}}}},
+        {"multi-line replies",
+         {{"greeting", QJsonArray{"220-Bienvenido", "  reglas de la casa", "220-mas", "220 listo"}},
+          {"cwd", "250-Carpeta\r\n250-con varias\r\n250 lineas"}}},
+        {"final 225", {{"final", "225 cerrado"}}},
+        {"final 250", {{"final", "250 hecho"}}},
+        {"RETR 125", {{"retr", "125 ya abierta"}}},
+        {"foreign data connection first", {{"foreign_first", true}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject script = c.script;
+        script.insert(QStringLiteral("length"), 100000);
+        ScriptedFtp server(script);
+        QTemporaryDir media;
+        Seen seen;
+        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
+        EXPECT_EQ(seen.labels.value(seen.labels.size() - 1), QStringLiteral("100%"));
+        EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    }
+}
+
+TEST(Fetch, FailureTable)
+{
+    const QByteArray oldCopy("copia anterior");
+    const struct {
+        const char *what;
+        QJsonObject script; // empty: no server at all
+        const char *host;   // null: the scripted server's
+        bool connectMessage;
+        bool keepOld;
+    } cases[] = {
+        {"wrong password", {{"password", "otra"}}, nullptr, true, false},
+        {"greeting refused", {{"greeting", QJsonArray{"421 ocupado"}}}, nullptr, true, true},
+        {"preliminary then refused", {{"greeting", QJsonArray{"120 espere", "421 no"}}}, nullptr, true, false},
+        {"unknown host", {}, "nadie.invalid", true, true},
+        {"nobody listening", {}, "127.0.0.1", true, false},
+        {"CWD refused", {{"cwd", "550 no existe"}}, nullptr, false, true},
+        {"RETR 550", {{"retr", "550 no existe"}}, nullptr, false, false},
+        {"no data connection", {{"connect_data", false}, {"final", QJsonValue()}}, nullptr, false, true},
+        {"data cut, final 451", {{"length", 100000}, {"cut_after", 40000}, {"final", "451 abortado"}}, nullptr, false, false},
+        {"no final reply", {{"final", QJsonValue()}}, nullptr, false, true},
+        {"final 426", {{"final", "426 cortado"}}, nullptr, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ScriptedFtp> server;
+        quint16 port = test::closedPort();
+        if (!c.script.isEmpty()) {
+            server = std::make_unique<ScriptedFtp>(c.script);
+            port = server->port();
+        }
+        const QString host = c.host ? QString::fromLatin1(c.host) : QStringLiteral("127.0.0.1");
+        QTemporaryDir media;
+        if (c.keepOld) {
+            QFile old(media.filePath(kName));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(oldCopy);
+        }
+        QString error;
+        try {
+            Seen seen;
+            fetchFile(serverAt(port, host), kFolder, kName, media.path(), recordInto(seen), quick());
+        } catch (const Error &e) {
+            error = e.text();
+        }
+        if (c.connectMessage)
+            EXPECT_EQ(error, kConnectMessage + host);
+        else
+            EXPECT_TRUE(!error.isEmpty() && !error.startsWith(kConnectMessage)) << error.toStdString();
+        EXPECT_FALSE(error.contains(QLatin1String("secreto")));
+        if (c.keepOld) {
+            EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+            EXPECT_EQ(readAll(media.filePath(kName)), oldCopy);
+        } else {
+            EXPECT_EQ(folderEntries(media.path()), QStringList{});
+        }
+    }
+}
+
+TEST(Fetch, MissingSettingsGiveTheConnectionMessage)
+{
+    QTemporaryDir media;
+    for (const DownloadServer &server : {DownloadServer{}, serverAt(0)}) {
+        try {
+            fetchFile(server, kFolder, kName, media.path(), {}, quick());
+            ADD_FAILURE() << "fetched without a server";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), kConnectMessage + server.host);
+        }
+    }
+}
+
+TEST(Fetch, LineBreaksAndPathsNeverReachTheServer)
+{
+    ScriptedFtp server;
+    QTemporaryDir media;
+    EXPECT_THROW(fetchFile(serverAt(server.port()), kFolder, QStringLiteral("../fuera.mp4"),
+                           media.path(), {}, quick()),
+                 Error);
+    EXPECT_THROW(fetchFile(serverAt(server.port()), QStringLiteral("/a\r\nDELE x"), kName,
+                           media.path(), {}, quick()),
+                 Error);
+
+    // The client itself refuses, whatever its caller checked.
+    FtpClient client(quick());
+    client.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    client.login(QStringLiteral("karaoke"), QStringLiteral("secreto"));
+    EXPECT_THROW(client.changeDir(QStringLiteral("/a\nDELE x")), Error);
+    client.quit();
+    const QStringList commands = server.commands();
+    EXPECT_EQ(commands, (QStringList{"USER karaoke", "PASS secreto", "TYPE A", "QUIT"}));
+    EXPECT_EQ(folderEntries(media.path()), QStringList{});
+}
+
+TEST(Fetch, FromARealServerReplacingAnOldCopy)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("lpremium")));
+    const QByteArray content = test::scriptedBytes(300000) + QByteArray("fin");
+    {
+        QFile file(root.filePath(QStringLiteral("lpremium/") + kName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    test::RealFtp server(root.path(), QStringLiteral("karaoke"), QStringLiteral("secreto"));
+    QTemporaryDir media;
+    {
+        QFile old(media.filePath(kName));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("vieja");
+    }
+    Seen seen;
+    fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+    // pyftpdlib answers SIZE in ASCII type with 550: the panel counts bytes.
+    EXPECT_EQ(seen.maximum, 0);
+    EXPECT_EQ(seen.labels.last(), QStringLiteral("300003 bytes"));
+    EXPECT_EQ(readAll(media.filePath(kName)), content);
+    EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    EXPECT_EQ(server.retrieved(), QStringList{"lpremium/" + kName});
+}

@@ -1,0 +1,104 @@
+#include "ftpservers.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace lirana::test {
+
+namespace {
+
+constexpr int kStartMs = 30000;
+
+QString helper(const char *name)
+{
+    return QStringLiteral(LIRANA_SOURCE_DIR "/tests/download/") + QLatin1String(name);
+}
+
+} // namespace
+
+PythonServer::PythonServer(const QString &script, const QStringList &arguments)
+{
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments);
+    if (!process_.waitForStarted(kStartMs))
+        ADD_FAILURE() << "python3 did not start";
+    while (!process_.canReadLine() && process_.waitForReadyRead(kStartMs)) {
+    }
+    port_ = quint16(process_.readLine().trimmed().toUInt());
+    if (port_ == 0)
+        ADD_FAILURE() << "no port from " << script.toStdString() << ": "
+                      << process_.readAllStandardError().toStdString();
+}
+
+PythonServer::~PythonServer()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(kStartMs))
+            process_.kill();
+        process_.waitForFinished(kStartMs);
+    }
+}
+
+ScriptedFtp::ScriptedFtp(const QJsonObject &script)
+    : PythonServer(helper("scripted_ftp.py"),
+                   {QString::fromUtf8(QJsonDocument(script).toJson(QJsonDocument::Compact))})
+{
+}
+
+QStringList ScriptedFtp::commands()
+{
+    process_.waitForFinished(kStartMs);
+    QStringList out;
+    for (const QByteArray &line : process_.readAllStandardOutput().split('\n'))
+        if (line.startsWith("CMD "))
+            out << QString::fromUtf8(line.mid(4));
+    return out;
+}
+
+RealFtp::RealFtp(const QString &root, const QString &user, const QString &password)
+    : PythonServer(helper("real_ftp.py"), {root, user, password}), root_(QDir(root).canonicalPath())
+{
+}
+
+void RealFtp::collect()
+{
+    process_.waitForReadyRead(0);
+    while (process_.canReadLine())
+        lines_ << QString::fromUtf8(process_.readLine().trimmed());
+}
+
+QStringList RealFtp::retrieved()
+{
+    collect();
+    QStringList out;
+    for (const QString &line : lines_)
+        if (line.startsWith(QLatin1String("RETR ")))
+            out << QDir(root_).relativeFilePath(line.mid(5));
+    return out;
+}
+
+int RealFtp::logins()
+{
+    collect();
+    return int(lines_.count(QStringLiteral("LOGIN")));
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort(); // closed again when probe goes
+}
+
+QByteArray scriptedBytes(int n)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        out[i] = char(i % 256);
+    return out;
+}
+
+} // namespace lirana::test

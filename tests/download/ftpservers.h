@@ -1,0 +1,52 @@
+#pragma once
+// FTP servers on loopback for the download tests, each a python3 process:
+// a scripted one that plays a single session, and a real one (pyftpdlib).
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+namespace lirana::test {
+
+class PythonServer {
+public:
+    PythonServer(const QString &script, const QStringList &arguments);
+    ~PythonServer();
+    quint16 port() const { return port_; }
+
+protected:
+    QProcess process_;
+
+private:
+    quint16 port_ = 0;
+};
+
+// One scripted session; see scripted_ftp.py for the keys of the script.
+class ScriptedFtp : public PythonServer {
+public:
+    explicit ScriptedFtp(const QJsonObject &script = {});
+    // The commands the server received; waits for the session to end.
+    QStringList commands();
+};
+
+// A real server on ROOT with one account.
+class RealFtp : public PythonServer {
+public:
+    RealFtp(const QString &root, const QString &user, const QString &password);
+    // Paths retrieved so far, relative to ROOT, in order.
+    QStringList retrieved();
+    int logins();
+
+private:
+    void collect();
+    QString root_;
+    QStringList lines_;
+};
+
+// A loopback port that refuses connections.
+quint16 closedPort();
+
+// The bytes the scripted server sends for a file of n bytes.
+QByteArray scriptedBytes(int n);
+
+} // namespace lirana::test
