@@ -5,6 +5,7 @@
 
 #include "app/formservices.h"
 #include "app/instanceguard.h"
+#include "download/progress.h"
 
 #include <QWidget>
 #include <memory>
@@ -142,6 +143,14 @@ public:
     void Button4Click();
     void SpeedButton7Click();   // catalogue download
     void Timer4Timer();
+
+private:
+    void placeLabel3();
+    bool inMediaFolder(const QString &name) const;
+    void runDownload(const char *heading, const std::function<void()> &fetches);
+    void paintProgress();
+    lirana::RepaintThrottle progressThrottle_;
+    bool progressUnpainted_ = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

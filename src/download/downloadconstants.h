@@ -82,5 +82,6 @@ inline constexpr Rect kBarra = {46, 4, 431, 13};
 inline constexpr Rect kMemo4 = {46, 17, 431, 89};
 inline constexpr int kButton4Width = 234;
 inline constexpr int kButton4Height = 25;
+inline constexpr int kButton4Bottom = 24; // gap to the cover screen's lower edge
 
 } // namespace lirana::download

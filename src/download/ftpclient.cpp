@@ -147,6 +147,10 @@ std::unique_ptr<QTcpSocket> FtpClient::acceptDataConnection(DataListener &listen
         deadline);
     if (!came)
         fail(QStringLiteral("el servidor no abrió la conexión de datos"));
+    // A quick server may have connected, sent a small file and replied
+    // before the connection was taken from the queue.
+    if (!listener.hasPendingConnections())
+        listener.waitForNewConnection(0);
     if (!listener.hasPendingConnections())
         refused(QStringLiteral("RETR"), readReply(timeouts_.replyMs));
     std::unique_ptr<QTcpSocket> socket(listener.nextPendingConnection());

@@ -2,11 +2,180 @@
 
 #include "app/tform1.h"
 
+#include "app/controls.h"
+#include "app/errorreport.h"
+#include "app/errors.h"
+#include "app/layout.h"
+#include "app/speedbutton.h"
+#include "download/downloadconstants.h"
+#include "download/downloadserver.h"
+#include "download/fetch.h"
+#include "download/windowpump.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
-void TForm1::buildDownload() {}
-void TForm1::FetchFile(const QString &, const QString &) {}
-void TForm1::FTPWork(qint64) {}
-void TForm1::Button4Click() {}
-void TForm1::SpeedButton7Click() {}
-void TForm1::Timer4Timer() { Timer4->stop(); }
+using namespace lirana;
+namespace D = lirana::download;
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+void TForm1::buildDownload()
+{
+    Panel3 = new Panel(this);
+    Panel3->setRaised(true);
+    Panel3->setGeometry(D::kPanel3.left, D::kPanel3.top, D::kPanel3.width, D::kPanel3.height);
+    setAnchors(Panel3, AnchorLeft | AnchorRight | AnchorBottom);
+    Panel3->hide();
+
+    Label3 = new QLabel(QStringLiteral("0%"), Panel3);
+    Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    placeLabel3();
+
+    Barra = new QProgressBar(Panel3);
+    Barra->setGeometry(D::kBarra.left, D::kBarra.top, D::kBarra.width, D::kBarra.height);
+    Barra->setRange(0, 100);
+    Barra->setValue(0);
+    Barra->setTextVisible(false);
+
+    Memo4 = new QPlainTextEdit(Panel3);
+    Memo4->setGeometry(D::kMemo4.left, D::kMemo4.top, D::kMemo4.width, D::kMemo4.height);
+    QPalette memoPalette = Memo4->palette();
+    memoPalette.setColor(QPalette::Base, layout::kScrollBarColor);
+    Memo4->setPalette(memoPalette);
+
+    // On the cover screen, low and centred: the operator's place before the
+    // game and after every download, and never over a song being sung.
+    Button4 = new QPushButton(text(D::kButtonCaption), Panel2);
+    Button4->setGeometry((Panel2->width() - D::kButton4Width) / 2,
+                         Panel2->height() - D::kButton4Height - D::kButton4Bottom,
+                         D::kButton4Width, D::kButton4Height);
+    setAnchors(Button4, AnchorBottom);
+    // The focus sink keeps the keyboard, so command characters still work.
+    Button4->setFocusPolicy(Qt::NoFocus);
+    connect(Button4, &QPushButton::clicked, this, [this] { guarded([this] { Button4Click(); }); });
+}
+
+void TForm1::placeLabel3()
+{
+    Label3->adjustSize();
+    Label3->move(D::kLabel3Right - Label3->width(), D::kLabel3Top);
+}
+
+bool TForm1::inMediaFolder(const QString &name) const
+{
+    if (!isBareFileName(name))
+        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name);
+    return QFileInfo::exists(QDir(services_.mediaFolder()).filePath(name));
+}
+
+void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
+{
+    // Read at every fetch, so a corrected file serves without a restart.
+    const DownloadServer server = readDownloadServer(services_.programFolder + text(D::kServerFile));
+    FetchHooks hooks;
+    hooks.sizeKnown = [this](qint64 size) { Barra->setMaximum(progressMaximum(size)); };
+    hooks.work = [this](qint64 count) { FTPWork(count); };
+    progressThrottle_ = RepaintThrottle();
+    progressUnpainted_ = false;
+    fetchFile(server, remoteFolder, name, services_.mediaFolder(), hooks);
+    if (progressUnpainted_)
+        paintProgress();
+    Memo4->appendPlainText(name + text(D::kLogOk));
+}
+
+void TForm1::FTPWork(qint64 workCount)
+{
+    const ProgressView view = progressView(workCount, Barra->maximum());
+    if (view.position)
+        Barra->setValue(*view.position);
+    Label3->setText(view.label);
+    placeLabel3();
+    // Values are always current; painting waits for the screen to be ready.
+    progressUnpainted_ = !progressThrottle_.due();
+    if (!progressUnpainted_)
+        paintProgress();
+}
+
+void TForm1::paintProgress()
+{
+    if (Barra->maximum() >= 1)
+        repaint();
+    WindowPump::pumpNow();
+    progressUnpainted_ = false;
+}
+
+void TForm1::runDownload(const char *heading, const std::function<void()> &fetches)
+{
+    bool waiting = false;
+    try {
+        Panel2->hide();
+        Panel3->show();
+        Panel3->repaint();
+        Memo4->clear();
+        Memo4->appendPlainText(text(heading));
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        waiting = true;
+        fetches();
+        QGuiApplication::restoreOverrideCursor();
+        waiting = false;
+        Panel3->hide();
+        CargaPruebas();
+        Panel2->show();
+        Panel2->repaint();
+    } catch (const std::exception &) {
+        // A failed download ends quietly: the cover coming back is all the
+        // operator sees, and the entries after the failure wait for next time.
+        if (waiting)
+            QGuiApplication::restoreOverrideCursor();
+        Panel3->hide();
+        Panel2->show();
+    }
+}
+
+void TForm1::Button4Click()
+{
+    services_.dialogs->message(this, text(D::kNotice));
+    SpeedButton7->click();
+}
+
+void TForm1::SpeedButton7Click()
+{
+    runDownload(D::kCatalogueHeading, [this] {
+        for (const char *entry : D::kCatalogue) {
+            const QString name = text(entry);
+            if (!inMediaFolder(name))
+                FetchFile(name, text(D::kCatalogueFolder));
+            Barra->setValue(0);
+        }
+    });
+}
+
+void TForm1::Timer4Timer()
+{
+    Timer4->stop();
+    const QString marker = text(D::kCatalogue[D::kSampleMarker]);
+    if (inMediaFolder(marker))
+        return;
+    if (!services_.dialogs->question(this, text(D::kSampleQuestion), text(D::kSampleCaption)))
+        return;
+    runDownload(D::kSampleHeading, [this, marker] {
+        FetchFile(marker, text(D::kSampleFolder));
+        Barra->setValue(0);
+        FetchFile(text(D::kCatalogue[D::kSecondSample]), text(D::kSampleFolder));
+        Barra->setValue(0);
+    });
+}

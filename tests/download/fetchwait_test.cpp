@@ -80,6 +80,7 @@ TEST(FetchWait, WindowPaintsTimersWaitKeysQueueInOrder)
     EXPECT_EQ(ticks, ticksAtStart) << "a timer fired during the fetch";
     EXPECT_GT(canvas->paints, paintsAtStart) << "the window did not paint during the fetch";
     EXPECT_EQ(edit->text(), QString()) << "input was taken during the fetch";
-    QTRY_COMPARE_WITH_TIMEOUT(edit->text(), QStringLiteral("abc"), 10000);
-    QTRY_VERIFY(ticks > ticksAtStart);
+    EXPECT_TRUE(test::waitFor([&] { return edit->text() == QLatin1String("abc"); }))
+        << edit->text().toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return ticks > ticksAtStart; }));
 }

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QDeadlineTimer>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace lirana::test {
@@ -10,6 +12,7 @@ namespace lirana::test {
 namespace {
 
 constexpr int kStartMs = 30000;
+constexpr int kPollMs = 20;
 
 QString helper(const char *name)
 {
@@ -91,6 +94,17 @@ quint16 closedPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort(); // closed again when probe goes
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(kPollMs);
+    }
+    return true;
 }
 
 QByteArray scriptedBytes(int n)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <functional>
 
 namespace lirana::test {
 
@@ -45,6 +46,10 @@ private:
 
 // A loopback port that refuses connections.
 quint16 closedPort();
+
+// Polls, keeping the event loop running, until condition() holds; false when
+// the time ran out. (QTRY_* would not report to GoogleTest.)
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = 10000);
 
 // The bytes the scripted server sends for a file of n bytes.
 QByteArray scriptedBytes(int n);

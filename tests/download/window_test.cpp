@@ -1,0 +1,318 @@
+// The downloads behind the real main window, from a real FTP server on
+// loopback: the catalogue download, the start-up sample offer, failures.
+
+#include "app/controls.h"
+#include "app/speedbutton.h"
+#include "app/tform1.h"
+#include "download/downloadconstants.h"
+#include "fixtures.h"
+#include "ftpservers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace lirana;
+using namespace lirana::test;
+namespace D = lirana::download;
+
+namespace {
+
+const QString kUser = QStringLiteral("karaoke");
+const QString kPassword = QStringLiteral("clave secreta");
+constexpr int kLongerThanTheOffer = 1500; // ms, three times the offer's delay
+
+QString entry(int number) // 1-based, as the operator counts
+{
+    return QString::fromUtf8(D::kCatalogue[number - 1]);
+}
+
+// A server root holding every catalogue song and the two samples, each with
+// content that tells where it came from.
+class ServerRoot {
+public:
+    ServerRoot()
+    {
+        QDir(dir_.path()).mkpath(QStringLiteral("lpremium"));
+        QDir(dir_.path()).mkpath(QStringLiteral("lpruebas"));
+        for (int i = 1; i <= 17; ++i)
+            touch(dir_.filePath("lpremium/" + entry(i)), content("lpremium", i));
+        for (int i : {2, 3})
+            touch(dir_.filePath("lpruebas/" + entry(i)), content("lpruebas", i));
+    }
+    static QByteArray content(const char *folder, int i)
+    {
+        return QByteArray(folder) + ':' + entry(i).toUtf8() + QByteArray(3000 * i, 'x');
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+void writeSettings(const TempProgramFolder &folder, quint16 port)
+{
+    QFile ini(folder.file(QString::fromLatin1(D::kServerFile)));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[servidor]\nhost=127.0.0.1\nport=%1\nuser=%2\npassword=%3\n")
+                  .arg(port).arg(kUser, kPassword).toUtf8());
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList mediaEntries(const TempProgramFolder &folder)
+{
+    return QDir(folder.media()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+}
+
+// Counts the times a widget is shown.
+class ShowCounter : public QObject {
+public:
+    explicit ShowCounter(QWidget *w) { w->installEventFilter(this); }
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
+void expectCoverBack(TForm1 &form)
+{
+    EXPECT_FALSE(form.Panel3->isVisible());
+    EXPECT_TRUE(form.Panel2->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The window built but not yet run: the test sets the scene before the
+// sample offer's timer can fire, then shows it.
+struct Scene {
+    Scene() : fixture(true, false), server(root.path(), kUser, kPassword)
+    {
+        writeSettings(fixture.folder, server.port());
+    }
+    void fillMedia(std::initializer_list<int> missing)
+    {
+        for (int i = 1; i <= 17; ++i)
+            if (std::find(missing.begin(), missing.end(), i) == missing.end())
+                touch(fixture.folder.media() + '/' + entry(i), "local");
+    }
+    TForm1 &form() { return *fixture.form; }
+    void show()
+    {
+        form().showFirst();
+        if (!QTest::qWaitForWindowExposed(&form()))
+            ADD_FAILURE() << "window not shown";
+    }
+
+    ServerRoot root;
+    FormFixture fixture;
+    RealFtp server;
+};
+
+} // namespace
+
+TEST(DownloadWindow, CatalogueFetchesOnlyTheMissingEntriesInOrder)
+{
+    Scene scene;
+    scene.fillMedia({1, 4});
+    scene.show();
+    ShowCounter panel(scene.form().Panel3);
+
+    scene.form().Button4->click();
+
+    EXPECT_EQ(scene.fixture.dialogs->messages(), QStringList{QString::fromUtf8(D::kNotice)});
+    EXPECT_EQ(scene.server.retrieved(), (QStringList{"lpremium/" + entry(1), "lpremium/" + entry(4)}));
+    EXPECT_EQ(scene.form().Memo4->toPlainText(),
+              QStringLiteral("Descargando archivos...\n") + entry(1) + "   Ok\n" + entry(4) + "   Ok");
+    EXPECT_EQ(readAll(scene.fixture.folder.media() + '/' + entry(1)), ServerRoot::content("lpremium", 1));
+    EXPECT_EQ(readAll(scene.fixture.folder.media() + '/' + entry(4)), ServerRoot::content("lpremium", 4));
+    EXPECT_EQ(readAll(scene.fixture.folder.media() + '/' + entry(5)), QByteArray("local"));
+    EXPECT_EQ(mediaEntries(scene.fixture.folder).size(), 17);
+    EXPECT_EQ(panel.shows, 1);
+    EXPECT_EQ(scene.form().Barra->value(), 0);
+    expectCoverBack(scene.form());
+    EXPECT_EQ(scene.fixture.dialogs->count(QStringLiteral("error")), 0);
+}
+
+TEST(DownloadWindow, AllPresentMakesNoConnection)
+{
+    Scene scene;
+    scene.fillMedia({});
+    scene.show();
+    ShowCounter panel(scene.form().Panel3);
+    scene.form().Panel2->hide(); // as during a song: the cover comes back anyway
+
+    scene.form().SpeedButton7->click();
+
+    EXPECT_EQ(scene.server.logins(), 0);
+    EXPECT_EQ(panel.shows, 1);
+    EXPECT_EQ(scene.form().Memo4->toPlainText(), QStringLiteral("Descargando archivos..."));
+    expectCoverBack(scene.form());
+}
+
+TEST(DownloadWindow, SampleOfferTable)
+{
+    const struct {
+        const char *what;
+        bool entry2Present;
+        bool answer;
+        int questions;
+        QStringList fetched;
+    } cases[] = {
+        {"missing, yes", false, true, 1, {"lpruebas/" + entry(2), "lpruebas/" + entry(3)}},
+        {"missing, no", false, false, 1, {}},
+        {"present", true, true, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.fillMedia(c.entry2Present ? std::initializer_list<int>{3} : std::initializer_list<int>{2});
+        if (!c.entry2Present) // entry 3 is there already and is fetched anew
+            touch(scene.fixture.folder.media() + '/' + entry(3), "vieja");
+        scene.fixture.dialogs->answers.enqueue(c.answer);
+        scene.show();
+
+        ASSERT_TRUE(waitFor([&] { return !scene.form().Timer4->isActive(); }));
+        QTest::qWait(kLongerThanTheOffer); // the offer is not made again
+        EXPECT_EQ(scene.fixture.dialogs->count(QStringLiteral("question")), c.questions);
+        EXPECT_EQ(scene.server.retrieved(), c.fetched);
+        if (c.questions == 1) {
+            const auto &asked = scene.fixture.dialogs->shown.first();
+            EXPECT_EQ(asked.text, QString::fromUtf8(D::kSampleQuestion));
+            EXPECT_EQ(asked.caption, QString::fromUtf8(D::kSampleCaption));
+        }
+        if (!c.fetched.isEmpty()) {
+            EXPECT_EQ(readAll(scene.fixture.folder.media() + '/' + entry(3)), ServerRoot::content("lpruebas", 3));
+            EXPECT_EQ(scene.form().Memo4->toPlainText(),
+                      QStringLiteral("Descargando archivo...\n") + entry(2) + "   Ok\n" + entry(3) + "   Ok");
+        }
+        expectCoverBack(scene.form());
+    }
+}
+
+TEST(DownloadWindow, UnreachableServerEndsQuietly)
+{
+    for (bool withSettings : {true, false}) {
+        SCOPED_TRACE(withSettings ? "nobody listening" : "no settings file");
+        FormFixture fixture(true, false);
+        if (withSettings)
+            writeSettings(fixture.folder, closedPort());
+        fixture.form->Timer4->stop();
+        fixture.form->showFirst();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
+
+        fixture.form->Button4->click();
+
+        EXPECT_EQ(fixture.dialogs->messages(), QStringList{QString::fromUtf8(D::kNotice)});
+        EXPECT_EQ(fixture.dialogs->count(QStringLiteral("error")), 0);
+        EXPECT_EQ(fixture.form->Memo4->toPlainText(), QStringLiteral("Descargando archivos..."));
+        EXPECT_EQ(mediaEntries(fixture.folder), QStringList{});
+        expectCoverBack(*fixture.form);
+    }
+}
+
+TEST(DownloadWindow, FailureMidwayKeepsWhatCameAndAttemptsNoMore)
+{
+    Scene scene;
+    scene.fillMedia({1, 2, 4});
+    QFile::remove(scene.root.path() + "/lpremium/" + entry(2)); // RETR answered 550
+    scene.show();
+
+    scene.form().SpeedButton7->click();
+
+    EXPECT_EQ(scene.server.retrieved(), (QStringList{"lpremium/" + entry(1), "lpremium/" + entry(2)}));
+    EXPECT_EQ(scene.form().Memo4->toPlainText(),
+              QStringLiteral("Descargando archivos...\n") + entry(1) + "   Ok");
+    EXPECT_FALSE(QFile::exists(scene.fixture.folder.media() + '/' + entry(2)));
+    EXPECT_EQ(mediaEntries(scene.fixture.folder).size(), 15);
+    expectCoverBack(scene.form());
+}
+
+TEST(DownloadWindow, PaintsDuringTheFetchAndKeysActAfterIt)
+{
+    if (!haveRealDisplay())
+        GTEST_SKIP() << "needs an X display to type into";
+    // Ten blocks, a tenth of a second apart: a second of transfer.
+    constexpr int kSize = 10 * 32768;
+    ScriptedFtp server({{"length", kSize}, {"delay", 0.1}, {"password", kPassword}});
+    FormFixture fixture(true, false);
+    writeSettings(fixture.folder, server.port());
+    for (int i = 1; i <= 17; ++i)
+        if (i != 6)
+            touch(fixture.folder.media() + '/' + entry(i), "local");
+    fixture.form->showFirst();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
+    TForm1 &form = *fixture.form;
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"),
+                                                           QStringLiteral("--sync"),
+                                                           QString::number(form.winId())}),
+              0);
+
+    // The labels seen painted while the download runs.
+    QStringList painted;
+    struct PaintSpy : QObject {
+        QStringList *into;
+        QLabel *label;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && (into->isEmpty() || into->last() != label->text()))
+                *into << label->text();
+            return false;
+        }
+    } spy;
+    spy.into = &painted;
+    spy.label = form.Label3;
+    form.Label3->installEventFilter(&spy);
+
+    // A key typed half a second into the download reaches the focus sink,
+    // which hands typed characters on to the commands, only afterwards.
+    struct KeySpy : QObject {
+        QString keys;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyPress)
+                keys += static_cast<QKeyEvent *>(e)->text();
+            return false;
+        }
+    } keySpy;
+    QWidget *sink = QApplication::focusWidget();
+    ASSERT_NE(sink, nullptr);
+    sink->installEventFilter(&keySpy);
+    QProcess typist;
+    typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.5; xdotool type xy")});
+    ASSERT_TRUE(typist.waitForStarted());
+    form.SpeedButton7->click();
+    const QString keysDuring = keySpy.keys;
+    const bool typedDuring = typist.state() == QProcess::NotRunning;
+    form.Label3->removeEventFilter(&spy);
+
+    EXPECT_EQ(form.Memo4->toPlainText(), QStringLiteral("Descargando archivos...\n") + entry(6) + "   Ok");
+    EXPECT_GE(painted.size(), 5) << painted.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(painted.last(), QStringLiteral("100%"));
+    EXPECT_TRUE(typedDuring) << "the download ended before the key was typed";
+    EXPECT_EQ(keysDuring, QString()) << "a key acted during the download";
+    EXPECT_TRUE(waitFor([&] { return keySpy.keys == QLatin1String("xy"); }))
+        << keySpy.keys.toStdString();
+    sink->removeEventFilter(&keySpy);
+}
