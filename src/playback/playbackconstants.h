@@ -17,19 +17,8 @@ inline constexpr QLatin1Char kSeparator{'/'};
 // Shown when a folder text names no folder; %1 is the resolved path.
 inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 
-// The cover screen lifts this long after a stepping command.
-inline constexpr int kCoverDelayMs = 3000;
-
 // The playlist on the control panel.
 inline constexpr QRect kFileListBoxGeometry{6, 80, 411, 223};
-
-// The title banner.
-inline constexpr QRect kBannerGeometry{0, 28, 430, 38};
-inline constexpr int kBannerRed = 0;
-inline constexpr int kBannerGreen = 14;
-inline constexpr int kBannerBlue = 28;
-inline constexpr char kBannerFontFamily[] = "Tahoma";
-inline constexpr int kBannerFontPixels = 29;
 
 // Game videos recognised by name anywhere in the player's URL.
 inline constexpr char kSampleVideoName[] = "fandel-prueba%1.mp4"; // %1: 01 to 10

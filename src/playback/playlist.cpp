@@ -68,7 +68,8 @@ QStringList Playlist::readEntries(const QString &folder)
 
     // The user's locale collation, blind to letter case, as a list box sorts
     // its lines; names equal to it fall back to code order so the order is
-    // the same on every read.
+    // the same on every read. The names are case-folded first because in the
+    // C locale a sort key is the plain text, whatever the case setting says.
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     struct Keyed {
@@ -78,7 +79,7 @@ QStringList Playlist::readEntries(const QString &folder)
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
-        keyed.push_back({collator.sortKey(names.at(i)), i});
+        keyed.push_back({collator.sortKey(names.at(i).toCaseFolded()), i});
     std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
         const int c = a.key.compare(b.key);
         return c != 0 ? c < 0 : names.at(a.at) < names.at(b.at);

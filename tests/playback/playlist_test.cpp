@@ -64,6 +64,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {"b #2.mp4", "a 100%.mp4"},
                     {"a 100%.mp4", "b #2.mp4"}}));
 
+TEST(PlaylistOrder, IgnoresLetterCaseInTheCLocaleToo)
+{
+    QLocale::setDefault(QLocale::c());
+    QTemporaryDir dir;
+    populate(dir.path(), {"b.mp4", "C.mp4", "A.mp4", "a.mp4"});
+    Playlist playlist;
+    playlist.applyFilePath(dir.path());
+    EXPECT_EQ(playlist.entries(), QStringList({"A.mp4", "a.mp4", "b.mp4", "C.mp4"}));
+    QLocale::setDefault(QLocale::system());
+}
+
 // Three entries, the middle one selected.
 class PlaylistWithEntries : public ::testing::Test {
 protected:
