@@ -58,6 +58,13 @@ public:
     void next() { press(form().SpeedButton1); }
     void previous() { press(form().SpeedButton2); }
     void pause() { press(form().SpeedButton5); }
+    // A pause press, the player call it made and the flag after it.
+    void pauseExpecting(const char *call, bool paused)
+    {
+        pause();
+        EXPECT_EQ(fx.player->calls.constLast(), call);
+        EXPECT_EQ(form().Pausado, paused);
+    }
     void jump(lirana::SpeedButton *digit) { press(digit); }
     void setFolderText(const QString &text) { form().Edit22->setText(text); }
     void deleteEntry(const QString &name) { ASSERT_TRUE(QFile::remove(media(name))); }
@@ -258,27 +265,18 @@ TEST_F(Transport, FolderTextNamingAnotherFolderSwitchesToItsFirstEntry)
 TEST_F(Transport, PauseThenPauseAgainResumes)
 {
     next();
-    pause();
-    EXPECT_EQ(fx.player->calls.constLast(), "pause");
-    EXPECT_TRUE(form().Pausado);
-    pause();
-    EXPECT_EQ(fx.player->calls.constLast(), "play");
-    EXPECT_FALSE(form().Pausado);
+    pauseExpecting("pause", true);
+    pauseExpecting("play", false);
 }
 
 TEST_F(Transport, PauseRightAfterNextWhilePausedResumesFirst)
 {
     next();
-    pause();
-    ASSERT_TRUE(form().Pausado);
+    pauseExpecting("pause", true);
     next(); // the flag stays until the cover timer ticks
     EXPECT_TRUE(form().Pausado);
-    pause();
-    EXPECT_EQ(fx.player->calls.constLast(), "play");
-    EXPECT_FALSE(form().Pausado);
-    pause();
-    EXPECT_EQ(fx.player->calls.constLast(), "pause");
-    EXPECT_TRUE(form().Pausado);
+    pauseExpecting("play", false);
+    pauseExpecting("pause", true);
     // The cover timer's tick forgets the pause.
     ASSERT_TRUE(waitFor([&] { return !coverTimerRuns(); }));
     EXPECT_FALSE(form().Pausado);
