@@ -6,10 +6,11 @@
 
 #include <QObject>
 #include <QString>
-
-struct mpv_handle;
+#include <memory>
 
 namespace lirana {
+
+class MpvCore;
 
 class MpvSoundPlayer : public QObject, public SoundPlayer {
     Q_OBJECT
@@ -34,10 +35,7 @@ signals:
     void ended(bool playedToEnd);
 
 private:
-    Q_INVOKABLE void drainEvents();
-    void command(std::initializer_list<const char *> args);
-
-    mpv_handle *mpv_ = nullptr;
+    std::unique_ptr<MpvCore> core_;
 };
 
 } // namespace lirana
