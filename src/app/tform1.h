@@ -5,7 +5,6 @@
 
 #include "app/formservices.h"
 #include "app/instanceguard.h"
-#include "download/progress.h"
 
 #include <QWidget>
 #include <memory>
@@ -159,7 +158,7 @@ private:
     bool inMediaFolder(const QString &name) const;
     void runDownload(const char *heading, const std::function<void()> &fetches);
     void paintProgress();
-    lirana::RepaintThrottle progressThrottle_;
+    QString progressLabel_;
     bool progressUnpainted_ = false;
 
 protected:

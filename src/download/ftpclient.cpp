@@ -58,7 +58,7 @@ void FtpClient::connectToHost(const QString &host, quint16 port)
     control_.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
     // The attempt has no limit of its own: the system's connect timeout ends it.
     // waitForConnected() would abort it at the end of each slice, hence a poll.
-    pump_.waitUntil(
+    WindowPump::waitUntil(
         [this] {
             const auto s = control_.state();
             return s == QAbstractSocket::ConnectedState || s == QAbstractSocket::UnconnectedState;
@@ -138,7 +138,7 @@ std::unique_ptr<QTcpSocket> FtpClient::acceptDataConnection(DataListener &listen
 {
     const QDeadlineTimer deadline(timeouts_.dataConnectMs);
     // A refusal on the control connection (425 and the like) ends the wait early.
-    const bool came = pump_.waitUntil(
+    const bool came = WindowPump::waitUntil(
         [&] { return listener.hasPendingConnections() || control_.canReadLine(); },
         [&](int ms) {
             if (!listener.waitForNewConnection(ms) && control_.bytesAvailable() == 0)
@@ -172,7 +172,7 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
         qint64 filled = 0;
         while (filled < block.size()) {
             // Reading has no time limit of its own.
-            pump_.waitUntil(readable, [&](int ms) { data.waitForReadyRead(ms); },
+            WindowPump::waitUntil(readable, [&](int ms) { data.waitForReadyRead(ms); },
                             QDeadlineTimer(QDeadlineTimer::Forever));
             if (data.bytesAvailable() == 0) {
                 open = false;
@@ -189,7 +189,7 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
             total += filled;
             if (progress)
                 progress(total);
-            pump_.maybePump();
+            WindowPump::maybePump();
         }
     }
     // A close by the server ends the file; whether it was whole is for the
@@ -219,7 +219,7 @@ FtpReply FtpClient::readReply(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
-        const bool lineIn = pump_.waitUntil(
+        const bool lineIn = WindowPump::waitUntil(
             [this] {
                 return control_.canReadLine() || control_.bytesAvailable() > kLineLimit
                        || control_.state() != QAbstractSocket::ConnectedState;

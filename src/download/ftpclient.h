@@ -72,7 +72,6 @@ private:
     FtpTimeouts timeouts_;
     QTcpSocket control_;
     FtpReplyParser parser_;
-    WindowPump pump_;
 };
 
 } // namespace lirana

@@ -1,7 +1,6 @@
 #pragma once
 // What the progress panel shows for a running total of received bytes.
 
-#include <QElapsedTimer>
 #include <QString>
 #include <optional>
 
@@ -20,17 +19,5 @@ struct ProgressView {
 // Below a maximum of 1 the label counts bytes; otherwise the position is the
 // count in KiB held within [0, maximum] and the label its share in percent.
 ProgressView progressView(qint64 count, int maximum);
-
-// Says when a repaint is worth doing: not more often than the screen refreshes.
-class RepaintThrottle {
-public:
-    explicit RepaintThrottle(int intervalMs = screenIntervalMs());
-    bool due(); // true once per interval; the first call is always due
-    static int screenIntervalMs();
-
-private:
-    int intervalMs_;
-    QElapsedTimer since_;
-};
 
 } // namespace lirana

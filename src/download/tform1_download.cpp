@@ -10,6 +10,7 @@
 #include "download/downloadconstants.h"
 #include "download/downloadserver.h"
 #include "download/fetch.h"
+#include "download/progress.h"
 #include "download/windowpump.h"
 
 #include <QDir>
@@ -89,7 +90,6 @@ void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
     FetchHooks hooks;
     hooks.sizeKnown = [this](qint64 size) { Barra->setMaximum(progressMaximum(size)); };
     hooks.work = [this](qint64 count) { FTPWork(count); };
-    progressThrottle_ = RepaintThrottle();
     progressUnpainted_ = false;
     fetchFile(server, remoteFolder, name, services_.mediaFolder(), hooks);
     if (progressUnpainted_)
@@ -102,19 +102,24 @@ void TForm1::FTPWork(qint64 workCount)
     const ProgressView view = progressView(workCount, Barra->maximum());
     if (view.position)
         Barra->setValue(*view.position);
-    Label3->setText(view.label);
-    placeLabel3();
-    // Values are always current; painting waits for the screen to be ready.
-    progressUnpainted_ = !progressThrottle_.due();
+    // Laying out the label's text costs more than receiving a block: it is
+    // set when the window gets its turn, and after the last block.
+    progressLabel_ = view.label;
+    progressUnpainted_ = !WindowPump::turnDue();
     if (!progressUnpainted_)
         paintProgress();
 }
 
 void TForm1::paintProgress()
 {
-    if (Barra->maximum() >= 1)
-        repaint();
-    WindowPump::pumpNow();
+    WindowPump::pumpNow([this] {
+        if (Label3->text() != progressLabel_) {
+            Label3->setText(progressLabel_);
+            placeLabel3();
+        }
+        if (Barra->maximum() >= 1)
+            repaint();
+    });
     progressUnpainted_ = false;
 }
 
