@@ -18,6 +18,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool spaceDown_ = false;  // Space went down here and is not yet released
 };
 
 } // namespace lirana

@@ -246,6 +246,7 @@ void TForm1::wireHandlers()
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Timer3, &QTimer::timeout, this, [this] { guarded([this] { Timer3Timer(); }); });
     connect(Timer4, &QTimer::timeout, this, [this] { guarded([this] { Timer4Timer(); }); });
+    wireChrome();
 }
 
 QList<SpeedButton *> TForm1::commandButtons() const
