@@ -2,6 +2,7 @@
 
 #include "app/errorreport.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 namespace lirana {
@@ -70,6 +71,29 @@ void FocusSink::focusOutEvent(QFocusEvent *e)
 {
     spaceDown_ = false;
     QPushButton::focusOutEvent(e);
+}
+
+FocusKeeper::FocusKeeper(QWidget *window) : QObject(window), window_(window)
+{
+    qApp->installEventFilter(this);
+}
+
+bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
+        return false;
+    auto *w = static_cast<QWidget *>(watched);
+    if (w->isWindow()) {
+        if (w != window_ && w->isModal() && w->parentWidget() && w->parentWidget()->window() == window_)
+            window_->activateWindow();
+        return false;
+    }
+    // Qt would pass the focus on to the next control; here it stays with the
+    // window until a handler gives it to a control again.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && w->window() == window_ && (focus == w || w->isAncestorOf(focus)))
+        focus->clearFocus();
+    return false;
 }
 
 } // namespace lirana

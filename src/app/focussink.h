@@ -24,4 +24,20 @@ private:
     bool spaceDown_ = false;  // Space went down here and is not yet released
 };
 
+// The window's focus rules beyond Qt's own: a control hidden while it has
+// the focus leaves the focus to the window itself (no control), and a modal
+// box of the window hands the keyboard back to it when it closes, also where
+// no window manager would. Owned by the window.
+class FocusKeeper : public QObject {
+    Q_OBJECT
+public:
+    explicit FocusKeeper(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *window_;
+};
+
 } // namespace lirana

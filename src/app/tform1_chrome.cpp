@@ -39,6 +39,7 @@ protected:
 void TForm1::wireChrome()
 {
     new lirana::KeyMap(this, Panel1);
+    new lirana::FocusKeeper(this);
     Label1->installEventFilter(new PressStop(Label1));
 }
 
