@@ -272,7 +272,7 @@ QString xdo(const QStringList &args, int timeoutMs = 30000)
 // The first visible window of the process with exactly this title.
 QString windowOf(qint64 pid, const QString &title)
 {
-    return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+    return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
                 QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                 QLatin1Char('^') + title + QLatin1Char('$')})
         .section(QLatin1Char('\n'), 0, 0);
