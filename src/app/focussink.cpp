@@ -2,7 +2,6 @@
 
 #include "app/errorreport.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 
 namespace lirana {
@@ -73,25 +72,21 @@ void FocusSink::focusOutEvent(QFocusEvent *e)
     QPushButton::focusOutEvent(e);
 }
 
-FocusKeeper::FocusKeeper(QWidget *window) : QObject(window), window_(window)
-{
-    qApp->installEventFilter(this);
-}
-
 bool FocusKeeper::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::Hide || event->spontaneous() || !watched->isWidgetType())
         return false;
     auto *w = static_cast<QWidget *>(watched);
+    QWidget *window = watchedWindow();
     if (w->isWindow()) {
-        if (w != window_ && w->isModal() && w->parentWidget() && w->parentWidget()->window() == window_)
-            window_->activateWindow();
+        if (w != window && w->isModal() && w->parentWidget() && w->parentWidget()->window() == window)
+            window->activateWindow();
         return false;
     }
     // Qt would pass the focus on to the next control; here it stays with the
     // window until a handler gives it to a control again.
     QWidget *focus = QApplication::focusWidget();
-    if (focus && w->window() == window_ && (focus == w || w->isAncestorOf(focus)))
+    if (focus && w->window() == window && (focus == w || w->isAncestorOf(focus)))
         focus->clearFocus();
     return false;
 }

@@ -2,6 +2,8 @@
 // The focus sink: a push button under the video player that keeps the
 // keyboard focus, so command characters, Enter and Space reach the window.
 
+#include "app/windowwatcher.h"
+
 #include <QPushButton>
 #include <functional>
 
@@ -28,16 +30,12 @@ private:
 // the focus leaves the focus to the window itself (no control), and a modal
 // box of the window hands the keyboard back to it when it closes, also where
 // no window manager would. Owned by the window.
-class FocusKeeper : public QObject {
-    Q_OBJECT
+class FocusKeeper : public WindowWatcher {
 public:
-    explicit FocusKeeper(QWidget *window);
+    using WindowWatcher::WindowWatcher;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QWidget *window_;
 };
 
 } // namespace lirana

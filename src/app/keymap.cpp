@@ -50,13 +50,9 @@ bool takesTypedCharacters(const QWidget *w)
            || w->testAttribute(Qt::WA_InputMethodEnabled);
 }
 
-KeyMap::KeyMap(QWidget *window, QWidget *titleBar)
-    : QObject(window), window_(window), titleBar_(titleBar)
-{
-    // Key presses go to the focused control first; only an application
-    // filter sees them before any control of the window can take them.
-    qApp->installEventFilter(this);
-}
+// Key presses go to the focused control first; only an application filter
+// sees them before any control of the window can take them.
+KeyMap::KeyMap(QWidget *window, QWidget *titleBar) : WindowWatcher(window), titleBar_(titleBar) {}
 
 SpeedButton *KeyMap::buttonFor(const QKeyEvent &e, const QWidget *focus) const
 {
@@ -79,12 +75,13 @@ bool KeyMap::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    if (target->window() != window_ || QApplication::activeModalWidget())
+    QWidget *window = watchedWindow();
+    if (target->window() != window || QApplication::activeModalWidget())
         return false;
     // A press that a control ignores travels on to its parents; it is judged
     // once, where it is first delivered: the focused control, else the window.
     QWidget *focus = QApplication::focusWidget();
-    if (target != (focus ? focus : window_))
+    if (target != (focus ? focus : window))
         return false;
     SpeedButton *button = buttonFor(*static_cast<QKeyEvent *>(event), focus);
     if (!button)

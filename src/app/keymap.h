@@ -3,11 +3,11 @@
 // character it is, when the focused control does not take the character
 // itself or Alt is held.
 
-#include <QObject>
+#include "app/windowwatcher.h"
+
 #include <QString>
 
 class QKeyEvent;
-class QWidget;
 
 namespace lirana {
 
@@ -26,8 +26,7 @@ bool takesTypedCharacters(const QWidget *w);
 
 // Watches the key presses aimed at one window and clicks the command buttons
 // of its title bar. Owned by the window.
-class KeyMap : public QObject {
-    Q_OBJECT
+class KeyMap : public WindowWatcher {
 public:
     KeyMap(QWidget *window, QWidget *titleBar);
 
@@ -38,7 +37,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *window_;
     QWidget *titleBar_;
 };
 

@@ -16,12 +16,11 @@ void dragWindow(QWidget *window)
     new PointerDrag(window);
 }
 
+// The pressed button keeps the pointer's events with the window, but they go
+// to whichever control took the press: all of them are watched.
 PointerDrag::PointerDrag(QWidget *window)
-    : QObject(window), window_(window), grip_(QCursor::pos() - window->frameGeometry().topLeft())
+    : WindowWatcher(window), grip_(QCursor::pos() - window->frameGeometry().topLeft())
 {
-    // The pressed button keeps the pointer's events with the window, but they
-    // go to whichever control took the press: watch them all.
-    qApp->installEventFilter(this);
 }
 
 bool PointerDrag::eventFilter(QObject *, QEvent *event)
@@ -31,7 +30,7 @@ bool PointerDrag::eventFilter(QObject *, QEvent *event)
         const auto *e = static_cast<QMouseEvent *>(event);
         if (e->buttons() == Qt::NoButton)
             break;  // the release went elsewhere
-        window_->move(e->globalPosition().toPoint() - grip_);
+        watchedWindow()->move(e->globalPosition().toPoint() - grip_);
         return true;
     }
     case QEvent::MouseButtonRelease:

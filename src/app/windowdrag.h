@@ -1,10 +1,9 @@
 #pragma once
 // Moving a borderless window by a press on its own surface.
 
-#include <QObject>
-#include <QPoint>
+#include "app/windowwatcher.h"
 
-class QWidget;
+#include <QPoint>
 
 namespace lirana {
 
@@ -14,8 +13,7 @@ namespace lirana {
 void dragWindow(QWidget *window);
 
 // The pointer-following move; it ends itself when the button is released.
-class PointerDrag : public QObject {
-    Q_OBJECT
+class PointerDrag : public WindowWatcher {
 public:
     explicit PointerDrag(QWidget *window);
 
@@ -23,7 +21,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *window_;
     QPoint grip_;  // the pointer's place relative to the window's corner
 };
 
