@@ -6,10 +6,12 @@
 #include "app/keymap.h"
 #include "app/speedbutton.h"
 #include "fixtures.h"
+#include "playback/filelistbox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,11 +45,8 @@ protected:
         for (SpeedButton *b : w.commandButtons())
             if (!b->commandChar().isNull())
                 b->OnClick = [this, b] { ++clicks[QString(b->commandChar())]; };
-        // Stand-ins for the playlist and the download log: controls of the
-        // same kinds, on the control panel.
-        list = new QListWidget(w.Panel5);
-        list->addItems({QStringLiteral("uno.mp4"), QStringLiteral("dos.mp4")});
-        list->setGeometry(7, 90, 200, 100);
+        list = w.FileListBox1;
+        // A stand-in for the download log: a control of the same kind.
         log = new QPlainTextEdit(w.Panel5);
         log->setGeometry(210, 90, 200, 100);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
@@ -219,6 +218,37 @@ TEST_F(Keys, HidingTheFocusedControlLeavesTheFocusToTheWindow)
     EXPECT_EQ(clicks, (Clicks{{QStringLiteral("s"), 1}}));
 }
 
+TEST(KeysToCommands, TypedCharactersRunTheRealCommands)
+{
+    FormFixture f(true, false);
+    // Twenty entries 00.mp4 to 19.mp4; for the fake player they need only exist.
+    const auto entry = [&](int i) {
+        return f.folder.media() + QStringLiteral("/%1.mp4").arg(i, 2, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < 20; ++i)
+        touch(entry(i));
+    f.restart();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    QWindow *window = f.form->windowHandle();
+    QTest::keyClick(window, 's');
+    EXPECT_EQ(f.player->played, QStringList{entry(0)});
+    QTest::keyClick(window, 'd');
+    EXPECT_EQ(f.player->calls.constLast(), QStringLiteral("pause"));
+    EXPECT_TRUE(f.form->Pausado);
+    struct Jump {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int playTestWith;
+    };
+    const Jump jumps[] = {{Qt::Key_1, {}, 1}, {Qt::Key_1, Qt::KeypadModifier, 1},
+                          {Qt::Key_0, {}, 19}, {Qt::Key_0, Qt::KeypadModifier, 19}};
+    for (const Jump &j : jumps) {
+        QTest::keyClick(window, j.key, j.mods);
+        // playTest with n selects entry n - 1 and steps on to the next.
+        EXPECT_EQ(f.player->played.constLast(), entry(j.playTestWith)) << int(j.mods);
+    }
+}
+
 TEST(KeyMatch, TypedTextAgainstCommandCharacters)
 {
     struct Case {
@@ -278,6 +308,23 @@ QString windowOf(qint64 pid, const QString &title)
         .section(QLatin1Char('\n'), 0, 0);
 }
 
+// The window's picture as the X server has it.
+QImage shot(const QString &window)
+{
+    QProcess p;
+    p.start(QStringLiteral("import"), {QStringLiteral("-window"), window, QStringLiteral("png:-")});
+    p.waitForFinished(30000);
+    return QImage::fromData(p.readAllStandardOutput(), "PNG");
+}
+
+// True when the picture changes between two looks a little apart: a video plays.
+bool moving(const QString &window)
+{
+    const QImage before = shot(window);
+    QTest::qWait(300);
+    return !before.isNull() && shot(window) != before;
+}
+
 } // namespace
 
 TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
@@ -285,8 +332,8 @@ TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
     TempProgramFolder folder;
-    makeMp4(folder.media() + QStringLiteral("/uno.mp4"));
-    makeMp4(folder.media() + QStringLiteral("/dos.mp4"));
+    makeMp4(folder.media() + QStringLiteral("/uno.mp4"), 30);
+    makeMp4(folder.media() + QStringLiteral("/dos.mp4"), 30);
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -302,8 +349,17 @@ TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
     const QString window = windowOf(pid, QStringLiteral("Fandel"));
     ASSERT_FALSE(window.isEmpty()) << "the main window";
     xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    ASSERT_FALSE(shot(window).isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moving(window); }, 30000)) << "the cover stands still";
+
     xdo({QStringLiteral("key"), QStringLiteral("s")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moving(window); }, 30000)) << "s plays the first file";
+
     xdo({QStringLiteral("key"), QStringLiteral("d")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !moving(window); }, 30000)) << "d pauses it";
+    QTest::qWait(1000);
+    EXPECT_FALSE(moving(window)) << "and it stays paused";
+
     xdo({QStringLiteral("key"), QStringLiteral("e")});
     const QString question = windowOf(pid, QStringLiteral("Advertencia"));
     ASSERT_FALSE(question.isEmpty()) << "e asks before leaving";
