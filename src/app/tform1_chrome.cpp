@@ -2,8 +2,8 @@
 
 #include "app/tform1.h"
 
-#include "app/errorreport.h"
 #include "app/controls.h"
+#include "app/errorreport.h"
 #include "app/focussink.h"
 #include "app/keymap.h"
 #include "app/layout.h"
