@@ -23,11 +23,6 @@
 using namespace lirana;
 using namespace lirana::test;
 
-// Waits for a condition and fails the test when it does not come. (QtTest's
-// QTRY_ macros report to QtTest, which GoogleTest does not hear.)
-#define EXPECT_SOON(cond) EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 10000)) << #cond
-#define ASSERT_SOON(cond) ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, 10000)) << #cond
-
 namespace {
 
 QWidget *focused() { return QApplication::focusWidget(); }
