@@ -1,18 +1,63 @@
 #include "app/application.h"
 
-#include <QPalette>
+#include "app/layout.h"
+
+#include <QHelpEvent>
+#include <QProxyStyle>
 #include <QToolTip>
+#include <QWidget>
 #include <clocale>
 
 static void initResources() { Q_INIT_RESOURCE(resources); }
 
 namespace lirana {
 
+namespace {
+
+// Tool-tips show as soon as the pointer rests on a control.
+class LiranaStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *ret) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, ret);
+    }
+};
+
+// Tool-tips stay up for a fixed time, however long their text.
+class ToolTipTimer : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        if (w->toolTip().isEmpty())
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(e);
+        QToolTip::showText(help->globalPos(), w->toolTip(), w, {}, layout::kToolTipHideMs);
+        return true;
+    }
+};
+
+} // namespace
+
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     initResources();
-    setApplicationName(QString::fromLatin1(kApplicationTitle));
+    // Window titles are shown as set, with nothing of the application's.
     setApplicationDisplayName(QString());
+    setStyle(new LiranaStyle);
+    QPalette tips = QToolTip::palette();
+    tips.setColor(QPalette::ToolTipBase, layout::kToolTipColor);
+    tips.setColor(QPalette::ToolTipText, Qt::black);
+    QToolTip::setPalette(tips);
+    installEventFilter(new ToolTipTimer(this));
     // libmpv refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the locale from the environment.
     std::setlocale(LC_NUMERIC, "C");

@@ -1,7 +1,15 @@
 #include "app/application.h"
+#include "app/formservices.h"
+#include "app/tform1.h"
 
 int main(int argc, char **argv)
 {
     lirana::Application app(argc, argv);
+    // Our own files are found from the executable's folder only.
+    TForm1 form(lirana::realServices(QCoreApplication::applicationDirPath() + QLatin1Char('/')));
+    if (form.refused())
+        return 0;
+    form.showFirst();
+    app.exec();
     return 0;
 }

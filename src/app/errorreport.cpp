@@ -1,0 +1,44 @@
+#include "app/errorreport.h"
+
+#include "app/errors.h"
+
+#include <QDebug>
+#include <exception>
+
+namespace lirana {
+
+namespace {
+ErrorSink &sink()
+{
+    static ErrorSink s;
+    return s;
+}
+} // namespace
+
+QString reportText(const QString &message)
+{
+    if (message.isEmpty() || message.back().unicode() <= u'.')
+        return message;
+    return message + QLatin1Char('.');
+}
+
+void setErrorSink(ErrorSink s) { sink() = std::move(s); }
+
+void guarded(const std::function<void()> &handler)
+{
+    QString text;
+    try {
+        handler();
+        return;
+    } catch (const std::exception &e) {
+        text = errorText(e);
+    } catch (...) {
+        text = QStringLiteral("Error desconocido");
+    }
+    if (sink())
+        sink()(reportText(text));
+    else
+        qWarning().noquote() << reportText(text);
+}
+
+} // namespace lirana

@@ -1,0 +1,158 @@
+#pragma once
+// The one main window. It owns every control for the whole run; behaviour is
+// its event handlers, named after their control and event. Each handler is
+// defined in the folder of the area that owns it.
+
+#include "app/formservices.h"
+#include "app/instanceguard.h"
+
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace lirana {
+class FileListBox;
+class FocusSink;
+class Memo;
+class Panel;
+class PictureBox;
+class SpeedButton;
+} // namespace lirana
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(lirana::FormServices services, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // True when another copy runs: the window must not be shown.
+    bool refused() const { return refused_; }
+    // Shows the window the first time: FormShow, then centred, then visible.
+    void showFirst();
+
+    const lirana::FormServices &services() const { return services_; }
+
+    // ---- shell: start-up, title bar, version box, focus sink
+    lirana::Panel *Panel1 = nullptr;      // title bar
+    QLabel *Label1 = nullptr;             // "LIRANA"
+    lirana::SpeedButton *SpeedButton1 = nullptr, *SpeedButton2 = nullptr,
+                        *SpeedButton3 = nullptr, *SpeedButton4 = nullptr,
+                        *SpeedButton5 = nullptr, *SpeedButton7 = nullptr,
+                        *SpeedButton8 = nullptr, *SpeedButton9 = nullptr,
+                        *SpeedButton10 = nullptr, *SpeedButton11 = nullptr,
+                        *SpeedButton12 = nullptr, *SpeedButton13 = nullptr,
+                        *SpeedButton14 = nullptr, *SpeedButton15 = nullptr,
+                        *SpeedButton16 = nullptr, *SpeedButton17 = nullptr,
+                        *SpeedButton19 = nullptr, *SpeedButton20 = nullptr,
+                        *SpeedButton21 = nullptr, *SpeedButton22 = nullptr,
+                        *SpeedButton23 = nullptr, *SpeedButton24 = nullptr,
+                        *SpeedButton25 = nullptr;
+    lirana::FocusSink *Button1 = nullptr;  // focus sink under the player
+    lirana::Panel *Panel17 = nullptr;      // version box
+    QLabel *Label22 = nullptr;             // version label
+
+    void FormCreate();
+    void FormShow();
+    void FormMouseDown();
+    void SpeedButton8Click();   // minimise
+    void SpeedButton12Click();  // maximise
+    void SpeedButton4Click();   // close, with the question
+    void SpeedButton3Click();   // "e"
+    void Button1Click();
+
+    // The title-bar buttons in stacking order, hidden ones included.
+    QList<lirana::SpeedButton *> commandButtons() const;
+
+    // ---- playback: player, playlist, transport, cover timer, title banner
+    lirana::VideoPlayer *WindowsMediaPlayer1 = nullptr;
+    lirana::FileListBox *FileListBox1 = nullptr;
+    lirana::Panel *Panel4 = nullptr;       // title banner
+    lirana::Memo *Memo1 = nullptr;         // scratch buffer
+    QTimer *Timer3 = nullptr;              // cover timer
+    bool Pausado = false;
+
+    void buildPlayback();
+    void SpeedButton1Click();   // Next
+    void SpeedButton2Click();   // Previous
+    void SpeedButton11Click();  // play the selected entry
+    void playTest(int Edita);
+    void SpeedButton14Click();
+    void SpeedButton15Click();
+    void SpeedButton16Click();
+    void SpeedButton17Click();
+    void SpeedButton19Click();
+    void SpeedButton20Click();
+    void SpeedButton21Click();
+    void SpeedButton22Click();
+    void SpeedButton23Click();
+    void SpeedButton24Click();
+    void SpeedButton5Click();   // pause or resume
+    void Timer3Timer();
+    void FileListBox1DblClick();
+    void CargaPruebas();
+    void CargaTítulo();
+
+    // ---- sound cues
+    QListWidget *ListBox2 = nullptr;       // cue files
+    std::unique_ptr<lirana::SoundPlayer> MediaPlayer1;
+    int errorCue = 1;
+
+    void buildCues();
+    void PlaySoundFile(const QString &path);
+    void SpeedButton9Click();   // next error cue
+    void SpeedButton10Click();  // points cue
+    void SpeedButton13Click();  // error cues back to the first
+
+    // ---- settings: cover screen, control panel, setting files
+    lirana::Panel *Panel2 = nullptr;       // cover screen
+    lirana::PictureBox *Image1 = nullptr;
+    lirana::Panel *Panel5 = nullptr;       // control panel
+    QLabel *Label4 = nullptr, *Label58 = nullptr, *Label59 = nullptr;
+    QLineEdit *Edit18 = nullptr, *Edit22 = nullptr;
+    QPushButton *SpeedButton32 = nullptr, *SpeedButton39 = nullptr;
+
+    void buildSettings();
+    void loadSettings();        // the start-up loading, last step of FormShow
+    void SpeedButton25Click();  // show the control panel
+    void Label58Click();
+    void Panel5MouseDown();
+    void SpeedButton32Click();  // cover chooser
+    void SpeedButton39Click();  // folder chooser
+    void Edit18MouseMove();
+    void Edit22MouseMove();
+
+    // ---- downloads
+    lirana::Panel *Panel3 = nullptr;       // progress panel
+    QLabel *Label3 = nullptr;
+    QProgressBar *Barra = nullptr;
+    QPlainTextEdit *Memo4 = nullptr;
+    QPushButton *Button4 = nullptr;        // "Descargar Karaokes"
+    QTimer *Timer4 = nullptr;              // start-up sample offer
+
+    void buildDownload();
+    void FetchFile(const QString &name, const QString &remoteFolder);
+    void FTPWork(qint64 workCount);
+    void Button4Click();
+    void SpeedButton7Click();   // catalogue download
+    void Timer4Timer();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void buildShell();
+    void stackControls();
+    void wireHandlers();
+
+    lirana::FormServices services_;
+    std::unique_ptr<lirana::InstanceGuard> guard_;
+    bool refused_ = false;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// libmpv rendered into a QOpenGLWidget, so the window's own panels can lie
+// above the video.
+
+#include "playback/videoplayer.h"
+
+#include <QOpenGLWidget>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace lirana {
+
+class MpvVideoPlayer : public QOpenGLWidget, public VideoPlayer {
+    Q_OBJECT
+public:
+    explicit MpvVideoPlayer(QWidget *parent = nullptr);
+    ~MpvVideoPlayer() override;
+
+    QWidget *widget() override { return this; }
+    void setUrl(const QString &url) override;
+    QString url() const override { return url_; }
+    void play() override;
+    void pause() override;
+    void stop() override;
+
+    // Playback position in seconds, or a negative value when nothing plays.
+    double position() const;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    Q_INVOKABLE void drainEvents();
+    Q_INVOKABLE void frameReady();
+    void freeRenderContext();
+    void setFlag(const char *name, bool on);
+    void command(std::initializer_list<const char *> args);
+
+    mpv_handle *mpv_ = nullptr;
+    mpv_render_context *render_ = nullptr;
+    QString url_;
+};
+
+} // namespace lirana

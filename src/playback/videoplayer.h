@@ -1,0 +1,27 @@
+#pragma once
+// The embedded video player as the window uses it. Failing operations throw.
+
+#include <QString>
+
+class QWidget;
+
+namespace lirana {
+
+class VideoPlayer {
+public:
+    virtual ~VideoPlayer() = default;
+    virtual QWidget *widget() = 0;
+    // Makes the media the one current item; it does not start by itself.
+    virtual void setUrl(const QString &url) = 0;
+    // For an item assigned as "file://" + a local path, that plain path.
+    virtual QString url() const = 0;
+    virtual void play() = 0;  // starts the current item, or resumes it
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+};
+
+// The local path of a "file://" URL as the player keeps it: everything after
+// the scheme, nothing decoded. Other texts come back unchanged.
+QString localPathOfUrl(const QString &url);
+
+} // namespace lirana

@@ -1,0 +1,90 @@
+#include "fakes.h"
+
+#include "app/errors.h"
+
+namespace lirana::test {
+
+FakeVideoPlayer::FakeVideoPlayer(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void FakeVideoPlayer::step(const QString &op, const QString &arg) const
+{
+    auto *self = const_cast<FakeVideoPlayer *>(this);
+    self->calls << (arg.isNull() ? op : op + QLatin1Char(' ') + arg);
+    if (failing.contains(op))
+        throw Error(QStringLiteral("fallo del reproductor: %1").arg(op));
+}
+
+void FakeVideoPlayer::setUrl(const QString &url)
+{
+    step(QStringLiteral("setUrl"), url);
+    url_ = localPathOfUrl(url);
+}
+
+QString FakeVideoPlayer::url() const
+{
+    step(QStringLiteral("url"));
+    return url_;
+}
+
+void FakeVideoPlayer::play()
+{
+    step(QStringLiteral("play"));
+    played << url_;
+}
+
+void FakeVideoPlayer::pause() { step(QStringLiteral("pause")); }
+void FakeVideoPlayer::stop() { step(QStringLiteral("stop")); }
+
+void FakeDialogs::message(QWidget *, const QString &text)
+{
+    shown.append({QStringLiteral("message"), text, QString()});
+}
+
+bool FakeDialogs::question(QWidget *, const QString &text, const QString &caption)
+{
+    shown.append({QStringLiteral("question"), text, caption});
+    return answers.isEmpty() ? false : answers.dequeue();
+}
+
+void FakeDialogs::errorReport(QWidget *, const QString &text)
+{
+    shown.append({QStringLiteral("error"), text, QString()});
+}
+
+std::optional<QString> FakeDialogs::openPicture(QWidget *, const QString &startFolder,
+                                                const QString &filter)
+{
+    shown.append({QStringLiteral("openPicture"), startFolder, filter});
+    return pictures.isEmpty() ? std::nullopt : pictures.dequeue();
+}
+
+std::optional<QString> FakeDialogs::chooseFolder(QWidget *, const QString &startFolder)
+{
+    shown.append({QStringLiteral("chooseFolder"), startFolder, QString()});
+    return folders.isEmpty() ? std::nullopt : folders.dequeue();
+}
+
+static QStringList textsOf(const QList<FakeDialogs::Shown> &shown, const QString &kind)
+{
+    QStringList out;
+    for (const auto &s : shown)
+        if (s.kind == kind)
+            out << s.text;
+    return out;
+}
+
+QStringList FakeDialogs::errors() const { return textsOf(shown, QStringLiteral("error")); }
+QStringList FakeDialogs::messages() const { return textsOf(shown, QStringLiteral("message")); }
+int FakeDialogs::count(const QString &kind) const { return int(textsOf(shown, kind).size()); }
+
+void FakeSoundPlayer::playFile(const QString &path)
+{
+    played << path;
+    if (failing.contains(path))
+        throw Error(QStringLiteral("no se puede abrir %1").arg(path));
+}
+
+} // namespace lirana::test

@@ -1,0 +1,71 @@
+#pragma once
+// Fakes for the main window's seams: they record what was asked of them and
+// answer from queues the test fills.
+
+#include "app/dialogs.h"
+#include "playback/soundplayer.h"
+#include "playback/videoplayer.h"
+
+#include <QQueue>
+#include <QSet>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+namespace lirana::test {
+
+class FakeVideoPlayer : public QWidget, public VideoPlayer {
+    Q_OBJECT
+public:
+    explicit FakeVideoPlayer(QWidget *parent = nullptr);
+    QWidget *widget() override { return this; }
+    void setUrl(const QString &url) override;
+    QString url() const override;
+    void play() override;
+    void pause() override;
+    void stop() override;
+
+    // Every call in order: "setUrl <url>", "url", "play", "pause", "stop".
+    QStringList calls;
+    // Operations ("setUrl", "url", "play", "pause", "stop") that throw.
+    QSet<QString> failing;
+    // The URLs started by play, in order.
+    QStringList played;
+
+private:
+    void step(const QString &op, const QString &arg = QString()) const;
+    QString url_;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    struct Shown {
+        QString kind;     // "message", "question", "error", "openPicture", "chooseFolder"
+        QString text;     // text, or the start folder of a chooser
+        QString caption;  // caption of a question, or the filter of the picture dialog
+    };
+    void message(QWidget *parent, const QString &text) override;
+    bool question(QWidget *parent, const QString &text, const QString &caption) override;
+    void errorReport(QWidget *parent, const QString &text) override;
+    std::optional<QString> openPicture(QWidget *parent, const QString &startFolder,
+                                       const QString &filter) override;
+    std::optional<QString> chooseFolder(QWidget *parent, const QString &startFolder) override;
+
+    QList<Shown> shown;
+    QQueue<bool> answers;                      // questions; No when empty
+    QQueue<std::optional<QString>> pictures;   // picture dialog; cancel when empty
+    QQueue<std::optional<QString>> folders;    // folder dialog; cancel when empty
+
+    QStringList errors() const;      // texts of the error reports
+    QStringList messages() const;    // texts of the plain boxes
+    int count(const QString &kind) const;
+};
+
+class FakeSoundPlayer : public SoundPlayer {
+public:
+    void playFile(const QString &path) override;
+    QStringList played;       // every path asked for, in order
+    QSet<QString> failing;    // paths that throw
+};
+
+} // namespace lirana::test

@@ -1,0 +1,112 @@
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMap>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace lirana::test {
+
+TempProgramFolder::TempProgramFolder(bool withMedia)
+{
+    QDir root(dir_.path());
+    root.mkdir(QStringLiteral("Config"));
+    root.mkdir(QStringLiteral("Imagen"));
+    QFile::copy(QStringLiteral(LIRANA_SOURCE_DIR "/src/resources/portada.jpg"),
+                file(QStringLiteral("Imagen/portada.jpg")));
+    if (withMedia)
+        root.mkdir(QStringLiteral("LMUSIC"));
+}
+
+QString TempProgramFolder::installProgram() const
+{
+    const QString target = file(QStringLiteral("Lirana"));
+    QFile::remove(target);
+    QFile::copy(QStringLiteral(LIRANA_PROGRAM_DIR "/Lirana"), target);
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+    return target;
+}
+
+void makeMp4(const QString &path, int seconds)
+{
+    static QTemporaryDir cache;
+    static QMap<int, QString> made;
+    if (!made.contains(seconds)) {
+        const QString master = cache.filePath(QStringLiteral("master%1.mp4").arg(seconds));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-f"),
+                      QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
+                      QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                      QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"),
+                      master});
+        ffmpeg.waitForFinished(120000);
+        if (ffmpeg.exitCode() != 0 || !QFile::exists(master))
+            ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
+        made[seconds] = master;
+    }
+    QFile::remove(path);
+    QFile::copy(made[seconds], path);
+}
+
+void touch(const QString &path, const QByteArray &content)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(content);
+}
+
+FormFixture::FormFixture(bool withMedia, bool show) : folder(withMedia) { restart(show); }
+
+FormFixture::~FormFixture() { form.reset(); }
+
+FormServices FormFixture::services()
+{
+    FormServices s;
+    s.programFolder = folder.path();
+    s.dialogs = dialogs;
+    s.makeVideoPlayer = [this](QWidget *parent) -> VideoPlayer * {
+        player = new FakeVideoPlayer(parent);
+        return player;
+    };
+    auto shared = sound;
+    s.makeSoundPlayer = [shared]() -> std::unique_ptr<SoundPlayer> {
+        // The window owns its player; this one forwards to the test's record.
+        struct Forward : SoundPlayer {
+            std::shared_ptr<FakeSoundPlayer> to;
+            void playFile(const QString &p) override { to->playFile(p); }
+        };
+        auto f = std::make_unique<Forward>();
+        f->to = shared;
+        return f;
+    };
+    s.instanceLockPath = folder.file(QStringLiteral("instance.lock"));
+    return s;
+}
+
+void FormFixture::restart(bool show)
+{
+    form.reset();
+    player = nullptr;
+    form = std::make_unique<TForm1>(services());
+    if (show) {
+        form->showFirst();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowExposed(form.get()))
+            ADD_FAILURE() << "the main window was not shown";
+    }
+}
+
+bool haveRealDisplay()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+} // namespace lirana::test

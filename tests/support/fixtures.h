@@ -1,0 +1,53 @@
+#pragma once
+// Fixtures made at test time: program folders, mp4 files, the main window
+// built on fakes.
+
+#include "app/tform1.h"
+#include "fakes.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace lirana::test {
+
+// A program folder in a temporary place: Config/ and Imagen/portada.jpg, as
+// the build lays it out; LMUSIC only when asked for.
+class TempProgramFolder {
+public:
+    explicit TempProgramFolder(bool withMedia = true);
+    QString path() const { return dir_.path() + QLatin1Char('/'); }  // ends in "/"
+    QString media() const { return path() + QStringLiteral("LMUSIC"); }
+    QString file(const QString &relative) const { return path() + relative; }
+    // Copies the built program into the folder and returns its path.
+    QString installProgram() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Writes a small real mp4 (video and sound) made by ffmpeg. Made once per
+// length and then copied, since ffmpeg is slow to start.
+void makeMp4(const QString &path, int seconds = 2);
+// An empty file, for playlists whose files are never decoded.
+void touch(const QString &path, const QByteArray &content = QByteArray());
+
+// The main window on a temporary program folder with fake player and dialogs.
+struct FormFixture {
+    explicit FormFixture(bool withMedia = true, bool show = true);
+    ~FormFixture();
+    TempProgramFolder folder;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::shared_ptr<FakeSoundPlayer> sound = std::make_shared<FakeSoundPlayer>();
+    FakeVideoPlayer *player = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    FormServices services();
+    // Builds (and, when asked, shows) a new window on the same folder: "the next start".
+    void restart(bool show = true);
+};
+
+// True when tests run on a real X display (Xvfb), as real-window tests need.
+bool haveRealDisplay();
+
+} // namespace lirana::test
