@@ -1,10 +1,10 @@
 #include "settings/picture.h"
 
 #include "app/errors.h"
+#include "settings/settingfile.h"
 #include "settings/settingsconstants.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -47,14 +47,6 @@ constexpr Decoder kDecoders[] = {
 // Known picture types nothing on this system can draw.
 constexpr const char *kMetafiles[] = {"wmf", "emf"};
 
-QByteArray readWhole(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QString::fromLatin1(settings::kCannotOpenFile).arg(path, file.errorString()));
-    return file.readAll();
-}
-
 } // namespace
 
 QImage decodePicture(const QString &path)
@@ -67,7 +59,7 @@ QImage decodePicture(const QString &path)
     for (const Decoder &decoder : kDecoders) {
         if (key != QLatin1String(decoder.extension))
             continue;
-        const QByteArray data = readWhole(path);
+        const QByteArray data = readWholeFile(path);
         try {
             return decoder.decode(data);
         } catch (const Error &e) {
@@ -90,15 +82,6 @@ QImage withBottomLeftTransparent(const QImage &bitmap)
                 row[x] = key;
     }
     return image;
-}
-
-QRect fitInside(const QSize &picture, const QRect &area)
-{
-    if (picture.isEmpty() || area.isEmpty())
-        return QRect();
-    const QSize size = picture.scaled(area.size(), Qt::KeepAspectRatio);
-    return QRect(area.x() + (area.width() - size.width()) / 2,
-                 area.y() + (area.height() - size.height()) / 2, size.width(), size.height());
 }
 
 } // namespace lirana

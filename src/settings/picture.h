@@ -1,10 +1,9 @@
 #pragma once
-// Cover pictures: decoding by file-name extension, the transparent colour of
-// bitmaps and where a picture lands inside its area.
+// Cover pictures: decoding by file-name extension and the transparent colour
+// of bitmaps.
 
 #include <QByteArray>
 #include <QImage>
-#include <QRect>
 #include <QString>
 
 namespace lirana {
@@ -27,9 +26,5 @@ QImage decodeWithQt(const QByteArray &data, const char *format);
 // A bitmap is transparent wherever its colour is the one of its bottom-left
 // pixel.
 QImage withBottomLeftTransparent(const QImage &bitmap);
-
-// The rectangle a picture of the given size fills inside area: as large as
-// fits, enlarged or reduced, with its aspect kept, centred.
-QRect fitInside(const QSize &picture, const QRect &area);
 
 } // namespace lirana

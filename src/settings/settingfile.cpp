@@ -1,5 +1,6 @@
 #include "settings/settingfile.h"
 
+#include "app/controls.h"
 #include "app/errors.h"
 #include "settings/cp1252.h"
 #include "settings/settingsconstants.h"
@@ -43,31 +44,11 @@ QString decodeBytes(const QByteArray &bytes)
     return valid ? text : fromCp1252(bytes);
 }
 
-QString withCrLf(const QString &text)
-{
-    const QChar cr(u'\r'), lf(u'\n');
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == cr) {
-            out.append(u"\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == lf)
-                ++i;
-        } else if (c == lf) {
-            out.append(u"\r\n");
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 QString decodeSettingText(const QByteArray &bytes)
 {
-    return withCrLf(decodeBytes(bytes));
+    return toCrLf(decodeBytes(bytes));
 }
 
 QByteArray encodeSettingText(const QString &text)
@@ -77,12 +58,17 @@ QByteArray encodeSettingText(const QString &text)
     return QByteArray(kUtf8Mark) + text.toUtf8();
 }
 
-QString readSettingFile(const QString &path)
+QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QString::fromLatin1(settings::kCannotOpenFile).arg(path, file.errorString()));
-    return decodeSettingText(file.readAll());
+    return file.readAll();
+}
+
+QString readSettingFile(const QString &path)
+{
+    return decodeSettingText(readWholeFile(path));
 }
 
 void writeSettingFile(const QString &path, const QString &text)

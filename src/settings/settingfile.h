@@ -18,7 +18,8 @@ QString decodeSettingText(const QByteArray &bytes);
 // character is lost.
 QByteArray encodeSettingText(const QString &text);
 
-// Throw lirana::Error with a readable text on failure.
+// These throw lirana::Error with a readable text on failure.
+QByteArray readWholeFile(const QString &path);
 QString readSettingFile(const QString &path);
 // Replaces the file through a temporary file and a rename; never creates
 // the folder it lies in.

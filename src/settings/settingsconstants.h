@@ -2,6 +2,8 @@
 // Fixed texts, file names and measures of the control panel, the cover
 // picture and the setting files.
 
+#include <QColor>
+
 namespace lirana::settings {
 
 // Setting files and folders, relative to the program folder.
@@ -12,6 +14,18 @@ inline constexpr char kPictureFolder[] = "Imagen";
 
 // The built-in cover picture, shown until a picture file is loaded.
 inline constexpr char kBuiltInCover[] = ":/lirana/portada.jpg";
+
+// The picture dialog: where it opens and its one filter, "Image" for
+// "*.jpg" and "*.bmp".
+inline constexpr char kPictureFilter[] = "Image (*.jpg *.bmp)";
+
+// The control panel's look.
+inline const QColor kLabelColor(192, 192, 192);   // silver
+inline const QColor kPathFieldColor(240, 240, 240); // button face
+inline constexpr int kLabelFontPixels = 13;
+inline constexpr int kCloseFontPixels = 11;
+inline constexpr int kPathFontPixels = 13;
+inline constexpr int kButtonPictureSize = 16;
 
 // Errors the operator may read.
 inline constexpr char kUnknownExtension[] = "Unknown picture file extension (.%1)";

@@ -1,6 +1,8 @@
 #pragma once
-// Names table cases after their `name` field, as GoogleTest wants them.
+// Names table cases after their `name` field, as GoogleTest wants them, and
+// shows QStrings as text in failure messages.
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -21,3 +23,8 @@ struct ByName {
 };
 
 } // namespace lirana::test
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}

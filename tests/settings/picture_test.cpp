@@ -4,6 +4,7 @@
 
 #include "app/errors.h"
 #include "settings/picture.h"
+#include "settings/picturebox.h"
 
 #include <QFile>
 #include <QImage>
@@ -301,15 +302,15 @@ void PrintTo(const FitCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class FitInside : public ::testing::TestWithParam<FitCase> {};
+class FitCentred : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitInside, KeepsAspectAndCentres)
+TEST_P(FitCentred, KeepsAspectAndCentres)
 {
-    EXPECT_EQ(lirana::fitInside(GetParam().picture, GetParam().area), GetParam().expected);
+    EXPECT_EQ(lirana::fitCentred(GetParam().picture, GetParam().area), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FitInside,
+    Cases, FitCentred,
     ::testing::Values(
         // The built-in cover on the cover screen's picture area.
         FitCase{"cover_on_screen", {1200, 800}, {4, 5, 854, 572}, {4, 6, 854, 569}},
