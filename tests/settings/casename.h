@@ -1,8 +1,6 @@
 #pragma once
-// Names table cases after their `name` field, as GoogleTest wants them, and
-// shows QStrings as text in failure messages.
+// Names table cases after their `name` field, as GoogleTest wants them.
 
-#include <QString>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -23,8 +21,3 @@ struct ByName {
 };
 
 } // namespace lirana::test
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
