@@ -146,6 +146,11 @@ TEST_P(StartUp, ReadsAndAppliesTheSettingFiles)
         EXPECT_EQ(f.form->Image1->picture().size(), kPictureSize);
     else
         EXPECT_EQ(f.form->Image1->picture(), builtInCover());
+#ifdef LIRANA_HAVE_FILELISTBOX
+    // A blank folder setting points the playlist nowhere: it keeps the media folder.
+    const QString applied = c.edit22.isEmpty() ? "{P}LMUSIC" : c.edit22;
+    EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(inFolder(f, applied)));
+#endif
 }
 
 const QString kCover = QString::fromUtf8("{P}Fotos ñ/portada.png");
