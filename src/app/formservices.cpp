@@ -1,5 +1,6 @@
 #include "app/formservices.h"
 
+#include "playback/mpvsoundplayer.h"
 #include "playback/mpvvideoplayer.h"
 
 namespace lirana {
@@ -10,6 +11,7 @@ FormServices realServices(const QString &programFolder)
     s.programFolder = programFolder;
     s.dialogs = std::make_shared<QtDialogs>();
     s.makeVideoPlayer = [](QWidget *parent) -> VideoPlayer * { return new MpvVideoPlayer(parent); };
+    s.makeSoundPlayer = []() -> std::unique_ptr<SoundPlayer> { return std::make_unique<MpvSoundPlayer>(); };
     return s;
 }
 

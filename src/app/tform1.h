@@ -99,6 +99,16 @@ public:
     void CargaPruebas();
     void CargaTítulo();
 
+private:
+    // Next and Previous are one algorithm with three differences.
+    enum class Step { Next, Previous };
+    void stepPlaylist(Step step);
+    // Starts the cover timer unless it already counts down.
+    void enableCoverTimer();
+    lirana::VideoPlayer &player() const;
+
+public:
+
     // ---- sound cues
     QListWidget *ListBox2 = nullptr;       // cue files
     std::unique_ptr<lirana::SoundPlayer> MediaPlayer1;

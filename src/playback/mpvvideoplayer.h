@@ -5,11 +5,13 @@
 #include "playback/videoplayer.h"
 
 #include <QOpenGLWidget>
+#include <memory>
 
-struct mpv_handle;
 struct mpv_render_context;
 
 namespace lirana {
+
+class MpvCore;
 
 class MpvVideoPlayer : public QOpenGLWidget, public VideoPlayer {
     Q_OBJECT
@@ -32,13 +34,10 @@ protected:
     void paintGL() override;
 
 private:
-    Q_INVOKABLE void drainEvents();
     Q_INVOKABLE void frameReady();
     void freeRenderContext();
-    void setFlag(const char *name, bool on);
-    void command(std::initializer_list<const char *> args);
 
-    mpv_handle *mpv_ = nullptr;
+    std::unique_ptr<MpvCore> core_;
     mpv_render_context *render_ = nullptr;
     QString url_;
 };

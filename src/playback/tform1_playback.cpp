@@ -2,23 +2,155 @@
 
 #include "app/tform1.h"
 
-void TForm1::buildPlayback() {}
-void TForm1::SpeedButton1Click() {}
-void TForm1::SpeedButton2Click() {}
-void TForm1::SpeedButton11Click() {}
-void TForm1::playTest(int) {}
-void TForm1::SpeedButton14Click() {}
-void TForm1::SpeedButton15Click() {}
-void TForm1::SpeedButton16Click() {}
-void TForm1::SpeedButton17Click() {}
-void TForm1::SpeedButton19Click() {}
-void TForm1::SpeedButton20Click() {}
-void TForm1::SpeedButton21Click() {}
-void TForm1::SpeedButton22Click() {}
-void TForm1::SpeedButton23Click() {}
-void TForm1::SpeedButton24Click() {}
-void TForm1::SpeedButton5Click() {}
-void TForm1::Timer3Timer() {}
-void TForm1::FileListBox1DblClick() {}
-void TForm1::CargaPruebas() {}
-void TForm1::CargaTítulo() {}
+#include "app/controls.h"
+#include "app/errorreport.h"
+#include "app/errors.h"
+#include "app/focussink.h"
+#include "app/speedbutton.h"
+#include "playback/filelistbox.h"
+#include "playback/playbackconstants.h"
+#include "playback/titlebanner.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+using namespace lirana;
+using namespace lirana::playback;
+
+void TForm1::buildPlayback()
+{
+    FileListBox1 = new FileListBox(Panel5);
+    FileListBox1->setGeometry(kFileListBoxGeometry);
+    connect(FileListBox1, &FileListBox::dblClick, this,
+            [this] { guarded([this] { FileListBox1DblClick(); }); });
+    // The playlist starts out on the media folder; the stored folder, once
+    // loaded into Edit22, replaces it.
+    const QString media = services_.mediaFolder();
+    if (QFileInfo(media).isDir())
+        FileListBox1->ApplyFilePath(media);
+}
+
+VideoPlayer &TForm1::player() const
+{
+    if (!WindowsMediaPlayer1)
+        throw Error(QStringLiteral("No hay reproductor de video"));
+    return *WindowsMediaPlayer1;
+}
+
+void TForm1::enableCoverTimer()
+{
+    // start() on a running timer would begin the three seconds again.
+    if (!Timer3->isActive())
+        Timer3->start();
+}
+
+void TForm1::stepPlaylist(Step step)
+{
+    try {
+        if (step == Step::Next)
+            FileListBox1->ApplyFilePath(Edit22->text());
+        const int i = FileListBox1->ItemIndex();
+        FileListBox1->setItemIndex(step == Step::Next ? i + 1 : i - 1);
+        const QString folder = FileListBox1->Directory();
+        // Whatever the step achieved: with nothing selected this throws.
+        const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
+        player().setUrl(entryUrl(folder, name));
+        // A file gone since the folder was read is no error: nothing starts.
+        if (!QFileInfo(localPathOfUrl(player().url())).isFile())
+            return;
+        if (step == Step::Previous)
+            CargaTítulo();
+        player().play();
+        enableCoverTimer();
+    } catch (...) {
+        // Not reported: lifting the cover is the only trace.
+        enableCoverTimer();
+    }
+}
+
+void TForm1::SpeedButton1Click()
+{
+    stepPlaylist(Step::Next);
+}
+
+void TForm1::SpeedButton2Click()
+{
+    stepPlaylist(Step::Previous);
+}
+
+void TForm1::SpeedButton11Click()
+{
+    const QString folder = FileListBox1->Directory();
+    const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
+    player().setUrl(entryUrl(folder, name));
+    player().play();
+}
+
+void TForm1::playTest(int Edita)
+{
+    try {
+        FileListBox1->setItemIndex(Edita - 1);
+        SpeedButton1->click();
+    } catch (...) {
+        // Next looks after its own errors; nothing else is worth a word.
+    }
+}
+
+void TForm1::SpeedButton14Click() { playTest(kJumpTargets[0]); }
+void TForm1::SpeedButton15Click() { playTest(kJumpTargets[1]); }
+void TForm1::SpeedButton16Click() { playTest(kJumpTargets[2]); }
+void TForm1::SpeedButton17Click() { playTest(kJumpTargets[3]); }
+void TForm1::SpeedButton19Click() { playTest(kJumpTargets[4]); }
+void TForm1::SpeedButton20Click() { playTest(kJumpTargets[5]); }
+void TForm1::SpeedButton21Click() { playTest(kJumpTargets[6]); }
+void TForm1::SpeedButton22Click() { playTest(kJumpTargets[7]); }
+void TForm1::SpeedButton23Click() { playTest(kJumpTargets[8]); }
+void TForm1::SpeedButton24Click() { playTest(kJumpTargets[9]); }
+
+void TForm1::SpeedButton5Click()
+{
+    try {
+        if (Pausado) {
+            player().play();
+            Pausado = false;
+        } else {
+            player().pause();
+            Pausado = true;
+        }
+    } catch (...) {
+        // Not reported; the next press tries a pause again.
+        Pausado = false;
+    }
+}
+
+void TForm1::Timer3Timer()
+{
+    Pausado = false;
+    Timer3->stop();
+    Panel2->hide();
+    Panel17->hide();
+    raise();
+    activateWindow();
+    Button1->setFocus();
+}
+
+void TForm1::FileListBox1DblClick()
+{
+    SpeedButton11->click();
+    Panel5->hide();
+}
+
+void TForm1::CargaPruebas()
+{
+    FileListBox1->setItemIndex(-1);
+}
+
+void TForm1::CargaTítulo()
+{
+    Panel4->hide();
+    Panel4->setCaption(QString());
+    const BannerState banner = bannerCaption(Memo1->text(), [this] { return player().url(); });
+    Panel4->setCaption(banner.caption);
+    Panel4->setVisible(banner.visible);
+}

@@ -2,12 +2,24 @@
 // Fixtures made at test time: program folders, mp4 files, the main window
 // built on fakes.
 
+#include "app/controls.h"
+#include "app/errors.h"
+#include "app/focussink.h"
+#include "app/speedbutton.h"
 #include "app/tform1.h"
+#include "settings/picturebox.h"
 #include "fakes.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace lirana::test {
 

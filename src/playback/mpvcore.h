@@ -1,0 +1,44 @@
+#pragma once
+// One libmpv core, owned: created with its options, its events drained on
+// the UI thread, destroyed with its owner. Failing calls throw lirana::Error.
+
+#include <QString>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+struct mpv_handle;
+struct mpv_event;
+class QObject;
+
+namespace lirana {
+
+class MpvCore {
+public:
+    using Option = std::pair<const char *, const char *>;
+    // Events are handed to onEvent on receiver's thread, never inside mpv's
+    // own callback.
+    MpvCore(std::initializer_list<Option> options, QObject *receiver,
+            std::function<void(const mpv_event &)> onEvent = {});
+    ~MpvCore();
+    MpvCore(const MpvCore &) = delete;
+    MpvCore &operator=(const MpvCore &) = delete;
+
+    mpv_handle *handle() const { return mpv_; }
+    void command(std::initializer_list<const char *> args);
+    void setFlag(const char *name, bool on);
+    bool flag(const char *name, bool fallback) const;
+    double number(const char *name, double fallback) const;
+    QString text(const char *name) const;
+
+    [[noreturn]] static void fail(const char *what, int code);
+
+private:
+    void drain();
+
+    mpv_handle *mpv_ = nullptr;
+    QObject *receiver_;
+    std::function<void(const mpv_event &)> onEvent_;
+};
+
+} // namespace lirana

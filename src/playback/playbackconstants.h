@@ -1,0 +1,38 @@
+#pragma once
+// Fixed texts and measures of the playlist, the transport commands and the
+// title banner.
+
+#include <QLatin1String>
+#include <QRect>
+
+namespace lirana::playback {
+
+// The playlist lists the files whose name ends in this, in any letter case.
+inline constexpr QLatin1String kEntrySuffix{".mp4"};
+
+// Entry URLs are this scheme, the folder, one separator and the name.
+inline constexpr QLatin1String kUrlScheme{"file://"};
+inline constexpr QLatin1Char kSeparator{'/'};
+
+// Shown when a folder text names no folder; %1 is the resolved path.
+inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
+
+// The playlist on the control panel.
+inline constexpr QRect kFileListBoxGeometry{6, 80, 411, 223};
+
+// Game videos recognised by name anywhere in the player's URL.
+inline constexpr char kSampleVideoName[] = "fandel-prueba%1.mp4"; // %1: 01 to 10
+inline constexpr char kTimerVideoName[] = "fandel-timer00.mp4";
+inline constexpr int kSampleVideoCount = 10;
+
+// The captions of sample videos 1 to 10 when the scratch buffer is blank.
+inline constexpr const char *kBuiltInTitles[kSampleVideoCount] = {
+    "Primera ronda", "Segunda ronda", "Tercera ronda", "Cuarta ronda",
+    "Quinta ronda",  "Sexta ronda",   "Séptima ronda", "Octava ronda",
+    "Novena ronda",  "Ronda final",
+};
+
+// The transport commands' jump targets, one per digit button 1 to 9 and 0.
+inline constexpr int kJumpTargets[] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
+
+} // namespace lirana::playback

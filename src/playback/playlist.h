@@ -1,0 +1,52 @@
+#pragma once
+// The playlist: the ".mp4" files of one folder, sorted by name, with one
+// selection. Pure data; FileListBox shows it.
+
+#include <QString>
+#include <QStringList>
+
+namespace lirana {
+
+class Playlist {
+public:
+    // A new playlist points at no folder and has no entries.
+    Playlist() = default;
+
+    // The folder listed: absolute, no trailing separator except at the root.
+    const QString &directory() const { return folder_; }
+    const QStringList &entries() const { return entries_; }
+    int count() const { return static_cast<int>(entries_.size()); }
+
+    // The selected entry's index, or -1 for none.
+    int itemIndex() const { return index_; }
+    // -1, or any value that names no entry, clears the selection.
+    void setItemIndex(int index);
+
+    // The entry's name; throws ListIndexError when index names no entry.
+    const QString &item(int index) const;
+
+    // Points the playlist at the folder the text names. An empty text, or the
+    // folder already listed (letter case and a trailing separator aside),
+    // changes nothing. A folder that does not exist throws Error and changes
+    // nothing. Otherwise the entries are read anew and the selection cleared.
+    // Returns whether the playlist changed folder.
+    bool applyFilePath(const QString &text);
+
+    // The entry names of a folder as the playlist lists them: regular files,
+    // not hidden, named "*.mp4" in any letter case, in collation order.
+    static QStringList readEntries(const QString &folder);
+
+    // Resolves a folder text to the form directory() holds.
+    static QString resolveFolder(const QString &text);
+
+private:
+    QString folder_;
+    QStringList entries_;
+    int index_ = -1;
+};
+
+// The URL the player is given for an entry: nothing is encoded, and the
+// separator is added even after the root folder.
+QString entryUrl(const QString &folder, const QString &name);
+
+} // namespace lirana
