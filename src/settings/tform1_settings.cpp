@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/errorreport.h"
+#include "playback/filelistbox.h"
 #include "settings/buttonpictures.h"
 #include "settings/panelevents.h"
 #include "settings/picture.h"
@@ -19,13 +20,6 @@
 
 #include <algorithm>
 
-// The playlist lives with playback; until its list box is part of the build,
-// pointing the playlist at a folder does nothing.
-#if __has_include("playback/filelistbox.h")
-#include "playback/filelistbox.h"
-#define LIRANA_HAVE_FILELISTBOX 1
-#endif
-
 namespace S = lirana::settings;
 
 namespace {
@@ -34,13 +28,6 @@ namespace {
 bool isBlank(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= u' '; });
-}
-
-void applyToPlaylist([[maybe_unused]] TForm1 &form, [[maybe_unused]] const QString &text)
-{
-#ifdef LIRANA_HAVE_FILELISTBOX
-    form.FileListBox1->ApplyFilePath(text);
-#endif
 }
 
 void styleText(QWidget *w, int pixels, bool bold, QPalette::ColorRole role, const QColor &colour)
@@ -130,7 +117,7 @@ void TForm1::loadSettings()
     } else {
         Edit22->setText(services_.mediaFolder());
     }
-    applyToPlaylist(*this, Edit22->text());
+    FileListBox1->ApplyFilePath(Edit22->text());
 }
 
 void TForm1::SpeedButton25Click()
@@ -171,7 +158,7 @@ void TForm1::SpeedButton39Click()
         const auto chosen = services_.dialogs->chooseFolder(this, services_.mediaFolder());
         if (!chosen)
             return;
-        applyToPlaylist(*this, *chosen);
+        FileListBox1->ApplyFilePath(*chosen);
         Edit22->setText(*chosen);
         Memo1->clear();
         Memo1->setText(*chosen);

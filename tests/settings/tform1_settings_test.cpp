@@ -5,6 +5,7 @@
 #include "app/focussink.h"
 #include "app/speedbutton.h"
 #include "app/tform1.h"
+#include "playback/filelistbox.h"
 #include "fixtures.h"
 #include "settings/picture.h"
 #include "settings/picturebox.h"
@@ -23,10 +24,6 @@
 
 #include "casename.h"
 
-#if __has_include("playback/filelistbox.h")
-#include "playback/filelistbox.h"
-#define LIRANA_HAVE_FILELISTBOX 1
-#endif
 
 namespace {
 
@@ -146,11 +143,9 @@ TEST_P(StartUp, ReadsAndAppliesTheSettingFiles)
         EXPECT_EQ(f.form->Image1->picture().size(), kPictureSize);
     else
         EXPECT_EQ(f.form->Image1->picture(), builtInCover());
-#ifdef LIRANA_HAVE_FILELISTBOX
     // A blank folder setting points the playlist nowhere: it keeps the media folder.
     const QString applied = c.edit22.isEmpty() ? "{P}LMUSIC" : c.edit22;
     EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(inFolder(f, applied)));
-#endif
 }
 
 const QString kCover = QString::fromUtf8("{P}Fotos ñ/portada.png");
@@ -235,9 +230,8 @@ TEST(StartUpFolder, NamingAMissingFolderIsTheLastStep)
     f.restart();
     EXPECT_EQ(f.form->Edit18->text(), f.folder.file("Imagen/portada.jpg"));
     EXPECT_EQ(f.form->Edit22->text(), f.folder.file("Desaparecida"));
-#ifdef LIRANA_HAVE_FILELISTBOX
     EXPECT_EQ(f.dialogs->errors().size(), 1);
-#endif
+    EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(f.folder.media()));
 }
 
 // ---- the choosers
@@ -271,9 +265,7 @@ TEST_P(ChoiceRoundTrip, ComesBackAtTheNextStart)
     f.form->SpeedButton39->click();
     EXPECT_EQ(f.form->Edit22->text(), folder);
     EXPECT_EQ(f.form->Memo1->text(), folder);
-#ifdef LIRANA_HAVE_FILELISTBOX
     EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(folder));
-#endif
 
     f.restart();
     EXPECT_EQ(f.dialogs->errors(), QStringList());
@@ -378,7 +370,6 @@ TEST(CoverChooser, UndecodablePictureIsReportedAfterSavingAndTheOldOneStays)
     EXPECT_EQ(f.form->Edit22->text(), "");
 }
 
-#ifdef LIRANA_HAVE_FILELISTBOX
 TEST(FolderChooser, MissingFolderIsSwallowedBeforeAnythingChanges)
 {
     FormFixture f;
@@ -390,7 +381,6 @@ TEST(FolderChooser, MissingFolderIsSwallowedBeforeAnythingChanges)
     EXPECT_EQ(f.form->Memo1->text(), memo);
     EXPECT_FALSE(QFileInfo::exists(f.folder.file("Config/Directorio.txt")));
 }
-#endif
 
 // ---- the panel and the cover screen on a real window
 
@@ -403,18 +393,22 @@ protected:
     }
 };
 
+// The window's focus widget, not the active one: other programs on the same
+// display may hold the activation meanwhile.
 TEST_F(ControlPanel, ShownByTheButtonWithoutTakingTheFocus)
 {
     FormFixture f;
     TForm1 &form = *f.form;
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_TRUE(form.Button1->hasFocus());
+    ASSERT_EQ(form.focusWidget(), form.Button1);
     EXPECT_FALSE(form.Panel5->isVisible());
     QTest::mouseClick(form.SpeedButton25, Qt::LeftButton);
     EXPECT_TRUE(form.Panel5->isVisible());
-    EXPECT_TRUE(form.Button1->hasFocus());
+    EXPECT_EQ(form.focusWidget(), form.Button1);
+    QTest::mouseClick(form.SpeedButton25, Qt::LeftButton); // again: nothing changes
+    EXPECT_TRUE(form.Panel5->isVisible());
     QTest::mouseClick(form.SpeedButton39, Qt::LeftButton); // cancelled folder dialog
-    EXPECT_TRUE(form.Button1->hasFocus());
+    EXPECT_EQ(f.dialogs->count("chooseFolder"), 1);
+    EXPECT_EQ(form.focusWidget(), form.Button1);
     QTest::mouseClick(form.Label58, Qt::LeftButton);
     EXPECT_FALSE(form.Panel5->isVisible());
 }
