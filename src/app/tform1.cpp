@@ -156,7 +156,6 @@ void TForm1::buildShell()
     Image1 = new PictureBox(Panel2);
     Image1->setGeometry(L::kCoverImageRect);
     setAnchors(Image1, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
-    Image1->setPicture(QImage(QStringLiteral(":/lirana/portada.jpg")));
 
     Panel4 = new Panel(this);
     Panel4->setGeometry(L::kBannerRect);
