@@ -7,17 +7,9 @@
 # ours / djpeg. djpeg never holds the whole picture; ours must, so djpeg
 # writing its 36 MB to a file is shown as well.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
+. "$(dirname "$0")/common.sh"
+bench_prepare bench_jpeg "${1:-}"
 runs=7
-if [ ! -x "$build/bench/bench_jpeg" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLIRANA_BENCH=ON -DLIRANA_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" -j2 --target bench_jpeg >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A photo-like picture: smooth areas with fine noise, baseline 4:2:0 at
 # quality 90, as cameras and editors write them.
