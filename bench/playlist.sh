@@ -4,17 +4,9 @@
 # For 10,000 and 100,000 ".mp4" names (plus a few other files) prints the
 # median time of each and the ratio ours / find+sort.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
+. "$(dirname "$0")/common.sh"
+bench_prepare bench_playlist "${1:-}"
 runs=5
-if [ ! -x "$build/bench/bench_playlist" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLIRANA_BENCH=ON -DLIRANA_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target bench_playlist >/dev/null
-fi
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 make_folder() { # folder count
   mkdir -p "$1"

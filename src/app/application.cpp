@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/fonts.h"
 #include "app/layout.h"
 
 #include <QHelpEvent>
@@ -50,6 +51,7 @@ protected:
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     initResources();
+    installWindowFonts();
     // Window titles are shown as set, with nothing of the application's.
     setApplicationDisplayName(QString());
     setStyle(new LiranaStyle);

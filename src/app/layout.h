@@ -12,6 +12,9 @@ inline constexpr int kTitleBarHeight = 17;
 inline constexpr char kWindowCaption[] = "Fandel";
 inline constexpr char kFontFamily[] = "Tahoma";
 inline constexpr int kFontPixels = 11;
+// A metric-compatible Tahoma, for systems without the original.
+inline constexpr const char *kFontFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
+                                             "/usr/share/wine/fonts/tahomabd.ttf"};
 
 // The system window-frame colour; it shows in the title bar and version box.
 inline const QColor kWindowColor(100, 100, 100);
@@ -21,6 +24,9 @@ inline const QColor kVersionColor(160, 160, 164);
 inline const QColor kBannerColor(0, 14, 28);
 inline const QColor kToolTipColor(0, 255, 255);
 inline constexpr int kToolTipHideMs = 8000;
+
+// How long the window system gets to maximise the window before we do it.
+inline constexpr int kMaximiseGraceMs = 1000;
 
 inline constexpr int kCoverTimerMs = 3000;
 inline constexpr int kSampleOfferMs = 500;

@@ -156,7 +156,6 @@ void TForm1::buildShell()
     Image1 = new PictureBox(Panel2);
     Image1->setGeometry(L::kCoverImageRect);
     setAnchors(Image1, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
-    Image1->setPicture(QImage(QStringLiteral(":/lirana/portada.jpg")));
 
     Panel4 = new Panel(this);
     Panel4->setGeometry(L::kBannerRect);
@@ -246,6 +245,7 @@ void TForm1::wireHandlers()
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
     connect(Timer3, &QTimer::timeout, this, [this] { guarded([this] { Timer3Timer(); }); });
     connect(Timer4, &QTimer::timeout, this, [this] { guarded([this] { Timer4Timer(); }); });
+    wireChrome();
 }
 
 QList<SpeedButton *> TForm1::commandButtons() const

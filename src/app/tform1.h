@@ -66,6 +66,7 @@ public:
     void SpeedButton4Click();   // close, with the question
     void SpeedButton3Click();   // "e"
     void Button1Click();
+    void wireChrome();          // key map and title-bar mouse rules
 
     // The title-bar buttons in stacking order, hidden ones included.
     QList<lirana::SpeedButton *> commandButtons() const;

@@ -1,15 +1,47 @@
-// The window's own commands: drag, minimise, maximise, close, focus sink.
+// The window's own commands: key map, drag, minimise, maximise, close, focus sink.
 
 #include "app/tform1.h"
 
+#include "app/controls.h"
 #include "app/errorreport.h"
+#include "app/focussink.h"
+#include "app/keymap.h"
 #include "app/layout.h"
 #include "app/speedbutton.h"
+#include "app/windowdrag.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 
 namespace L = lirana::layout;
+
+namespace {
+
+// Takes mouse presses so that they reach no parent: the title label is not
+// a drag handle.
+class PressStop : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        return e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
+    }
+};
+
+} // namespace
+
+void TForm1::wireChrome()
+{
+    new lirana::KeyMap(this, Panel1);
+    new lirana::FocusKeeper(this);
+    Label1->installEventFilter(new PressStop(Label1));
+}
 
 void TForm1::mousePressEvent(QMouseEvent *)
 {
@@ -18,9 +50,7 @@ void TForm1::mousePressEvent(QMouseEvent *)
 
 void TForm1::FormMouseDown()
 {
-    // The window system moves the window with the pointer, as for a caption drag.
-    if (QWindow *w = windowHandle())
-        w->startSystemMove();
+    lirana::dragWindow(this);
 }
 
 void TForm1::SpeedButton8Click()
@@ -30,16 +60,30 @@ void TForm1::SpeedButton8Click()
 
 void TForm1::SpeedButton12Click()
 {
+    if (isMaximized())
+        return;
+    const QRect before = geometry();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+    // With no window manager to honour the request the window would stay as
+    // it is; fill the work area ourselves then.
+    QTimer::singleShot(L::kMaximiseGraceMs, this, [this, before] {
+        if (isMaximized() && geometry() == before && screen())
+            setGeometry(screen()->availableGeometry());
+    });
 }
 
 void TForm1::SpeedButton4Click()
 {
     if (WindowsMediaPlayer1)
         WindowsMediaPlayer1->stop();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     if (services_.dialogs->question(this, QString::fromUtf8(L::kExitQuestion),
-                                    QString::fromUtf8(L::kExitCaption)))
+                                    QString::fromUtf8(L::kExitCaption))) {
         close();
+        return;
+    }
+    if (focused)
+        focused->setFocus();
 }
 
 void TForm1::SpeedButton3Click()

@@ -2,12 +2,179 @@
 
 #include "app/tform1.h"
 
-void TForm1::buildSettings() {}
-void TForm1::loadSettings() {}
-void TForm1::SpeedButton25Click() {}
-void TForm1::Label58Click() {}
-void TForm1::Panel5MouseDown() {}
-void TForm1::SpeedButton32Click() {}
-void TForm1::SpeedButton39Click() {}
-void TForm1::Edit18MouseMove() {}
-void TForm1::Edit22MouseMove() {}
+#include "app/controls.h"
+#include "app/errorreport.h"
+#include "playback/filelistbox.h"
+#include "settings/buttonpictures.h"
+#include "settings/panelevents.h"
+#include "settings/picture.h"
+#include "settings/picturebox.h"
+#include "settings/settingfile.h"
+#include "settings/settingsconstants.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace S = lirana::settings;
+
+namespace {
+
+// No character above a blank: what counts as no choice in a setting file.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= u' '; });
+}
+
+void styleText(QWidget *w, int pixels, bool bold, QPalette::ColorRole role, const QColor &colour)
+{
+    QFont f = w->font();
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    w->setFont(f);
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+void stylePathField(QLineEdit *edit)
+{
+    styleText(edit, S::kPathFontPixels, false, QPalette::Base, S::kPathFieldColor);
+    edit->setFrame(false);
+    edit->setCursor(Qt::ForbiddenCursor);
+}
+
+void styleLabel(QLabel *label, int pixels, bool bold)
+{
+    styleText(label, pixels, bold, QPalette::WindowText, S::kLabelColor);
+    // Sized for Tahoma; where another font stands in, the caption still shows whole.
+    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+}
+
+void styleButton(QPushButton *button, const QIcon &picture)
+{
+    button->setIcon(picture);
+    button->setIconSize(QSize(S::kButtonPictureSize, S::kButtonPictureSize));
+    // Like the title-bar buttons: clicking never takes the keyboard focus.
+    button->setFocusPolicy(Qt::NoFocus);
+}
+
+QImage builtInCover()
+{
+    QFile resource(QString::fromLatin1(S::kBuiltInCover));
+    resource.open(QIODevice::ReadOnly);
+    return lirana::decodeJpeg(resource.readAll());
+}
+
+} // namespace
+
+void TForm1::buildSettings()
+{
+    styleLabel(Label4, S::kLabelFontPixels, true);
+    styleLabel(Label59, S::kLabelFontPixels, true);
+    styleLabel(Label58, S::kCloseFontPixels, false);
+    Label58->setCursor(Qt::PointingHandCursor);
+    stylePathField(Edit18);
+    stylePathField(Edit22);
+    styleButton(SpeedButton32, lirana::coverButtonPicture());
+    styleButton(SpeedButton39, lirana::folderButtonPicture());
+
+    Image1->setPicture(builtInCover());
+
+    connect(SpeedButton32, &QPushButton::clicked, this,
+            [this] { lirana::guarded([this] { SpeedButton32Click(); }); });
+    connect(SpeedButton39, &QPushButton::clicked, this,
+            [this] { lirana::guarded([this] { SpeedButton39Click(); }); });
+    lirana::onClick(Label58, [this] { Label58Click(); });
+    lirana::onMouseMove(Edit18, [this] { Edit18MouseMove(); });
+    lirana::onMouseMove(Edit22, [this] { Edit22MouseMove(); });
+    new lirana::PanelDrag(Panel5, [this] { Panel5MouseDown(); });
+}
+
+void TForm1::loadSettings()
+{
+    const QString folder = services_.programFolder;
+    QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
+    const QString coverSetting = folder + QLatin1String(S::kCoverSettingFile);
+    if (QFileInfo(coverSetting).isFile()) {
+        Memo1->setText(lirana::readSettingFile(coverSetting));
+        if (!isBlank(Memo1->text()))
+            coverPath = Memo1->text();
+    }
+    if (QFileInfo(coverPath).isFile())
+        Image1->setPicture(lirana::decodePicture(coverPath));
+    Edit18->setText(coverPath);
+
+    const QString folderSetting = folder + QLatin1String(S::kFolderSettingFile);
+    if (QFileInfo(folderSetting).isFile()) {
+        Memo1->setText(lirana::readSettingFile(folderSetting));
+        if (!isBlank(Memo1->text()))
+            Edit22->setText(Memo1->text());
+    } else {
+        Edit22->setText(services_.mediaFolder());
+    }
+    FileListBox1->ApplyFilePath(Edit22->text());
+}
+
+void TForm1::SpeedButton25Click()
+{
+    Panel5->show();
+}
+
+void TForm1::Label58Click()
+{
+    Panel5->hide();
+}
+
+void TForm1::Panel5MouseDown()
+{
+    if (auto *drag = Panel5->findChild<lirana::PanelDrag *>())
+        drag->begin();
+}
+
+void TForm1::SpeedButton32Click()
+{
+    const auto chosen = services_.dialogs->openPicture(
+        this, services_.programFolder + QLatin1String(S::kPictureFolder),
+        QString::fromLatin1(S::kPictureFilter));
+    if (!chosen)
+        return;
+    Edit18->setText(*chosen);
+    Memo1->clear();
+    Memo1->setText(Edit18->text());
+    lirana::writeSettingFile(services_.programFolder + QLatin1String(S::kCoverSettingFile),
+                             Memo1->text());
+    Image1->setPicture(lirana::decodePicture(Edit18->text()));
+    repaint();
+}
+
+void TForm1::SpeedButton39Click()
+{
+    try {
+        const auto chosen = services_.dialogs->chooseFolder(this, services_.mediaFolder());
+        if (!chosen)
+            return;
+        FileListBox1->ApplyFilePath(*chosen);
+        Edit22->setText(*chosen);
+        Memo1->clear();
+        Memo1->setText(*chosen);
+        lirana::writeSettingFile(services_.programFolder + QLatin1String(S::kFolderSettingFile),
+                                 Memo1->text());
+    } catch (...) {
+        // The folder chooser never reports: what was done before the failure stays.
+    }
+}
+
+void TForm1::Edit18MouseMove()
+{
+    Edit18->setToolTip(Edit18->text());
+}
+
+void TForm1::Edit22MouseMove()
+{
+    Edit22->setToolTip(Edit22->text());
+}

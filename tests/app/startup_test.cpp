@@ -266,7 +266,7 @@ TEST(Startup, WindowOpensCentredWithItsCaptionAndVersion)
     EXPECT_TRUE(w.Timer3->isSingleShot());
     EXPECT_FALSE(w.Image1->picture().isNull()) << "the built-in cover picture";
     EXPECT_EQ(w.Image1->picture().size(), QSize(1200, 800));
-    QTRY_VERIFY(QApplication::focusWidget() == reinterpret_cast<QWidget *>(w.Button1));
+    EXPECT_SOON(QApplication::focusWidget() == reinterpret_cast<QWidget *>(w.Button1));
 }
 
 TEST(ErrorReport, FullStopRule)

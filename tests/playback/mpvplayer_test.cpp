@@ -45,7 +45,7 @@ TEST(MpvVideoPlayer, PlaysAFileWhoseNameHoldsSpacePercentAndHash)
     EXPECT_LE(player->position(), 0.05) << "assigning a URL does not start it";
 
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(player->position() > 0.5, 20000);
+    ASSERT_SOON_WITHIN(player->position() > 0.5, 20000);
     QImage frame = player->grabFramebuffer();
     ASSERT_FALSE(frame.isNull());
     EXPECT_FALSE(singleColour(frame));
@@ -57,12 +57,12 @@ TEST(MpvVideoPlayer, PlaysAFileWhoseNameHoldsSpacePercentAndHash)
     EXPECT_NEAR(player->position(), paused, 0.05);
 
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(player->position() > paused + 0.3, 20000);
+    ASSERT_SOON_WITHIN(player->position() > paused + 0.3, 20000);
 
     player->stop();
     EXPECT_EQ(player->url(), path) << "the item stays assigned";
     player->play();
-    QTRY_VERIFY_WITH_TIMEOUT(player->position() >= 0, 20000);
+    ASSERT_SOON_WITHIN(player->position() >= 0, 20000);
 }
 
 TEST(MpvVideoPlayer, UrlReadBackIsThePlainPath)

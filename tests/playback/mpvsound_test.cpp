@@ -81,28 +81,28 @@ TEST_F(MpvSound, IdleUntilACueIsPlayed)
 TEST_F(MpvSound, ACueStartsPlayingInTheBackground)
 {
     player.playFile(tone(1));
-    QTRY_VERIFY_WITH_TIMEOUT(sounding(tone(1)), kWaitMs);
+    ASSERT_SOON_WITHIN(sounding(tone(1)), kWaitMs);
     EXPECT_EQ(ends.count(), 0);
 }
 
 TEST_F(MpvSound, ASecondCueStopsTheFirst)
 {
     player.playFile(tone(1));
-    QTRY_VERIFY_WITH_TIMEOUT(sounding(tone(1)), kWaitMs);
+    ASSERT_SOON_WITHIN(sounding(tone(1)), kWaitMs);
     player.playFile(tone(2));
-    QTRY_VERIFY_WITH_TIMEOUT(sounding(tone(2)), kWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, kWaitMs);
+    ASSERT_SOON_WITHIN(sounding(tone(2)), kWaitMs);
+    ASSERT_SOON_WITHIN((ends.count()) == (1), kWaitMs);
     EXPECT_FALSE(ends.first().first().toBool());  // stopped, not played out
 }
 
 TEST_F(MpvSound, AMissingFileThrowsAndStopsTheCueStillPlaying)
 {
     player.playFile(tone(1));
-    QTRY_VERIFY_WITH_TIMEOUT(sounding(tone(1)), kWaitMs);
+    ASSERT_SOON_WITHIN(sounding(tone(1)), kWaitMs);
     QTemporaryDir dir;
     EXPECT_THROW(player.playFile(dir.filePath(QStringLiteral("nada.ogg"))), Error);
     EXPECT_THROW(player.playFile(dir.path()), Error);  // a folder is no sound file
-    QTRY_VERIFY_WITH_TIMEOUT(player.idle(), kWaitMs);
+    ASSERT_SOON_WITHIN(player.idle(), kWaitMs);
 }
 
 TEST_F(MpvSound, AFileNothingCanPlayIsSilentWithoutAnError)
@@ -111,12 +111,12 @@ TEST_F(MpvSound, AFileNothingCanPlayIsSilentWithoutAnError)
     const QString junk = dir.filePath(QStringLiteral("roto.ogg"));
     touch(junk, QByteArray("esto no es un sonido\n").repeated(50));
     EXPECT_NO_THROW(player.playFile(junk));
-    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, kWaitMs);
+    ASSERT_SOON_WITHIN((ends.count()) == (1), kWaitMs);
     EXPECT_FALSE(ends.first().first().toBool());
     EXPECT_TRUE(player.idle());
     // The player is still good for the next cue.
     player.playFile(tone(2));
-    QTRY_VERIFY_WITH_TIMEOUT(sounding(tone(2)), kWaitMs);
+    ASSERT_SOON_WITHIN(sounding(tone(2)), kWaitMs);
 }
 
 TEST_F(MpvSound, EveryBuiltCuePlaysToItsEnd)
@@ -124,7 +124,7 @@ TEST_F(MpvSound, EveryBuiltCuePlaysToItsEnd)
     for (const char *name : cues::kFiles) {
         ends.clear();
         player.playFile(builtCue(name));
-        QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, kWaitMs);
+        ASSERT_SOON_WITHIN((ends.count()) == (1), kWaitMs);
         EXPECT_TRUE(ends.first().first().toBool()) << name;
         QFile file(builtCue(name));
         EXPECT_LT(file.size(), 40 * 1024) << name;
@@ -147,7 +147,7 @@ TEST(MpvSoundOnTheWindow, GPlaysThePointsCueFromTheProgramFolder)
 
     form.Panel4->show();
     form.SpeedButton10->click();
-    QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, kWaitMs);
+    ASSERT_SOON_WITHIN((ends.count()) == (1), kWaitMs);
     EXPECT_TRUE(ends.first().first().toBool());
     EXPECT_TRUE(fx.dialogs->errors().isEmpty());
 }

@@ -13,10 +13,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
+
+// Waits for a condition, running the event loop, and fails the test when it
+// does not come. (QtTest's QTRY_ macros report to QtTest, which GoogleTest
+// does not hear.)
+#define EXPECT_SOON_WITHIN(cond, ms) \
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, ms)) << #cond
+#define ASSERT_SOON_WITHIN(cond, ms) \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, ms)) << #cond
+#define EXPECT_SOON(cond) EXPECT_SOON_WITHIN(cond, 10000)
+#define ASSERT_SOON(cond) ASSERT_SOON_WITHIN(cond, 10000)
 
 // Readable QStrings in test failures.
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }

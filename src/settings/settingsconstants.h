@@ -1,0 +1,42 @@
+#pragma once
+// Fixed texts, file names and measures of the control panel, the cover
+// picture and the setting files.
+
+#include <QColor>
+
+namespace lirana::settings {
+
+// Setting files and folders, relative to the program folder.
+inline constexpr char kCoverSettingFile[] = "Config/Portada.txt";
+inline constexpr char kFolderSettingFile[] = "Config/Directorio.txt";
+inline constexpr char kDefaultCoverFile[] = "Imagen/portada.jpg";
+inline constexpr char kPictureFolder[] = "Imagen";
+
+// The built-in cover picture, shown until a picture file is loaded.
+inline constexpr char kBuiltInCover[] = ":/lirana/portada.jpg";
+
+// The picture dialog: where it opens and its one filter, "Image" for
+// "*.jpg" and "*.bmp".
+inline constexpr char kPictureFilter[] = "Image (*.jpg *.bmp)";
+
+// The control panel's look.
+inline const QColor kLabelColor(192, 192, 192);   // silver
+inline const QColor kPathFieldColor(240, 240, 240); // button face
+inline constexpr int kLabelFontPixels = 13;
+inline constexpr int kCloseFontPixels = 11;
+inline constexpr int kPathFontPixels = 13;
+inline constexpr int kButtonPictureSize = 16;
+
+// Errors the operator may read.
+inline constexpr char kUnknownExtension[] = "Unknown picture file extension (.%1)";
+inline constexpr char kNoMetafileDecoder[] =
+    "Pictures of type .%1 cannot be shown: no decoder for them is available";
+inline constexpr char kCannotOpenFile[] = "Cannot open file \"%1\". %2";
+inline constexpr char kCannotCreateFile[] = "Cannot create file \"%1\". %2";
+inline constexpr char kFolderMissing[] = "The folder \"%1\" does not exist";
+inline constexpr char kBadPicture[] = "The picture \"%1\" cannot be read: %2";
+inline constexpr char kTruncatedData[] = "the data ends too early";
+inline constexpr char kPictureTooLarge[] = "%1 × %2 pixels is too large";
+inline constexpr char kDecoderUnavailable[] = "the decoder cannot be started";
+
+} // namespace lirana::settings

@@ -1,0 +1,326 @@
+// Cover pictures: every supported file type decodes to its size, damaged data
+// is refused with a clear error, bitmaps get their transparent colour, and
+// the fit rectangle keeps the aspect and centres.
+
+#include "app/errors.h"
+#include "settings/picture.h"
+#include "settings/picturebox.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "casename.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int kWidth = 37;
+constexpr int kHeight = 23;
+constexpr int kConvertTimeoutMs = 60000;
+
+QImage sample(QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(kWidth, kHeight, format);
+    image.fill(QColor(200, 30, 40));
+    QPainter painter(&image);
+    painter.fillRect(5, 5, 10, 8, QColor(20, 180, 60));
+    return image;
+}
+
+// Fixtures by ImageMagick, for layouts Qt does not write.
+void convert(const QStringList &arguments)
+{
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start("convert", arguments);
+    ASSERT_TRUE(process.waitForFinished(kConvertTimeoutMs));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const lirana::Error &e) {
+        return e.text();
+    }
+    return QString();
+}
+
+struct FormatCase {
+    const char *name;
+    // Writes the fixture; Qt's writers unless the layout needs ImageMagick.
+    std::function<void(const QString &)> make;
+    QSize size;
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::function<void(const QString &)> byQt(const char *format)
+{
+    return [format](const QString &path) { ASSERT_TRUE(sample().save(path, format)); };
+}
+
+std::function<void(const QString &)> byConvert(QStringList arguments)
+{
+    return [arguments](const QString &path) { convert(arguments + QStringList{path}); };
+}
+
+class PictureFormats : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(PictureFormats, DecodeToTheirSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(GetParam().name);
+    GetParam().make(path);
+    const QImage image = lirana::decodePicture(path);
+    EXPECT_EQ(image.size(), GetParam().size);
+}
+
+const QSize kSampleSize(kWidth, kHeight);
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PictureFormats,
+    ::testing::Values(
+        FormatCase{"a.jpg", byQt("jpg"), kSampleSize},
+        FormatCase{"b.jpeg", byQt("jpg"), kSampleSize},
+        FormatCase{"c.JPG", byQt("jpg"), kSampleSize},
+        FormatCase{"d.png", byQt("png"), kSampleSize},
+        FormatCase{"e.PnG", byQt("png"), kSampleSize},
+        FormatCase{"f.bmp", byQt("bmp"), kSampleSize},
+        FormatCase{"g.ico", byQt("ico"), kSampleSize},
+        FormatCase{"h.tif", byQt("tiff"), kSampleSize},
+        FormatCase{"i.TIFF", byQt("tiff"), kSampleSize},
+        FormatCase{"gray.jpg", byConvert({"-size", "31x17", "gradient:"}), QSize(31, 17)},
+        FormatCase{"cmyk.jpg", byConvert({"-size", "31x17", "xc:red", "-colorspace", "CMYK"}),
+                   QSize(31, 17)},
+        FormatCase{"progressive.jpg", byConvert({"-size", "31x17", "plasma:", "-interlace", "JPEG"}),
+                   QSize(31, 17)},
+        FormatCase{"gray16_interlaced.png",
+                   byConvert({"-size", "31x17", "gradient:", "-define", "png:bit-depth=16",
+                              "-interlace", "PNG"}),
+                   QSize(31, 17)},
+        FormatCase{"palette.png", byConvert({"-size", "31x17", "xc:blue", "-fill", "red", "-draw",
+                                         "rectangle 2,2 10,10", "-type", "Palette"}), QSize(31, 17)}),
+    lirana::test::ByName());
+
+TEST(Picture, JpegKeepsItsColours)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("colour.jpg");
+    ASSERT_TRUE(sample().save(path, "jpg", 95));
+    const QImage image = lirana::decodePicture(path);
+    const QColor corner = image.pixelColor(0, 0), patch = image.pixelColor(10, 9);
+    EXPECT_NEAR(corner.red(), 200, 8);
+    EXPECT_NEAR(corner.green(), 30, 8);
+    EXPECT_NEAR(patch.green(), 180, 8);
+}
+
+TEST(Picture, CmykJpegComesOutInRgb)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cmyk.jpg");
+    convert({"-size", "8x8", "xc:red", "-colorspace", "CMYK", path});
+    const QColor colour = lirana::decodePicture(path).pixelColor(4, 4);
+    EXPECT_GT(colour.red(), 200);
+    EXPECT_LT(colour.green(), 50);
+    EXPECT_LT(colour.blue(), 50);
+}
+
+TEST(Picture, PngKeepsItsAlpha)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("alpha.png");
+    QImage picture = sample(QImage::Format_ARGB32);
+    picture.setPixelColor(1, 1, QColor(10, 20, 30, 0));
+    picture.setPixelColor(2, 1, QColor(10, 20, 30, 128));
+    ASSERT_TRUE(picture.save(path, "png"));
+    const QImage image = lirana::decodePicture(path);
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(2, 1).alpha(), 128);
+    EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255);
+}
+
+TEST(Picture, BuiltInCoverDecodesThroughLibjpeg)
+{
+    QFile resource(":/lirana/portada.jpg");
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lirana::decodeJpeg(resource.readAll()).size(), QSize(1200, 800));
+}
+
+// Each damage is made from a sound file of the same type.
+struct DamageCase {
+    const char *name;
+    const char *extension;
+    std::function<QByteArray(const QByteArray &)> damage;
+};
+
+void PrintTo(const DamageCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DamagedPicture : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedPicture, IsAClearErrorNamingTheFile)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QString("good.") + GetParam().extension);
+    const QString bad = dir.filePath(QString("bad.") + GetParam().extension);
+    ASSERT_TRUE(QImage(QSize(400, 300), QImage::Format_RGB32).save(good, GetParam().extension));
+    writeBytes(bad, GetParam().damage(fileBytes(good)));
+    const QString error = errorOf([&] { lirana::decodePicture(bad); });
+    EXPECT_TRUE(error.contains(bad)) << error.toStdString();
+    EXPECT_GT(error.size(), bad.size() + 10) << "the reason is given: " << error.toStdString();
+}
+
+QByteArray half(const QByteArray &bytes)
+{
+    return bytes.left(bytes.size() / 2);
+}
+
+QByteArray scrambledMiddle(const QByteArray &bytes)
+{
+    QByteArray out = bytes;
+    for (qsizetype i = out.size() / 3; i < 2 * out.size() / 3; ++i)
+        out[i] = char(i * 7);
+    return out;
+}
+
+QByteArray garbage(const QByteArray &)
+{
+    return QByteArray("this is not a picture at all");
+}
+
+QByteArray headerOnly(const QByteArray &bytes)
+{
+    return bytes.left(40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedPicture,
+    ::testing::Values(DamageCase{"jpeg_truncated", "jpg", half},
+                      DamageCase{"jpeg_scrambled", "jpg", scrambledMiddle},
+                      DamageCase{"jpeg_garbage", "jpg", garbage},
+                      DamageCase{"jpeg_header_only", "jpg", headerOnly},
+                      DamageCase{"png_truncated", "png", half},
+                      DamageCase{"png_scrambled", "png", scrambledMiddle},
+                      DamageCase{"png_garbage", "png", garbage},
+                      DamageCase{"tiff_garbage", "tiff", garbage},
+                      DamageCase{"tiff_truncated", "tiff", half},
+                      DamageCase{"bmp_garbage", "bmp", garbage},
+                      DamageCase{"ico_garbage", "ico", garbage}),
+    lirana::test::ByName());
+
+TEST(Picture, UnknownExtensionNamesIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cover.gif");
+    ASSERT_TRUE(sample().save(path, "gif") || QFile(path).open(QIODevice::WriteOnly));
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(path); }),
+              "Unknown picture file extension (.gif)");
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(dir.filePath("cover.Gif")); }),
+              "Unknown picture file extension (.Gif)");
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(dir.filePath("cover")); }),
+              "Unknown picture file extension (.)");
+}
+
+TEST(Picture, MetafilesHaveNoDecoder)
+{
+    for (const char *name : {"a.wmf", "b.EMF"}) {
+        const QString error = errorOf([&] { lirana::decodePicture(QString("/nowhere/") + name); });
+        EXPECT_TRUE(error.contains("no decoder")) << error.toStdString();
+    }
+}
+
+TEST(Picture, MissingFileIsAClearError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("absent.png");
+    const QString error = errorOf([&] { lirana::decodePicture(path); });
+    EXPECT_TRUE(error.startsWith("Cannot open file")) << error.toStdString();
+    EXPECT_TRUE(error.contains(path));
+}
+
+TEST(Picture, BitmapIsTransparentWhereItHasItsBottomLeftColour)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keyed.bmp");
+    QImage bitmap(4, 3, QImage::Format_RGB32);
+    bitmap.fill(QColor(0, 0, 255));
+    bitmap.setPixelColor(1, 0, QColor(255, 0, 0));
+    bitmap.setPixelColor(2, 1, QColor(0, 0, 254));
+    ASSERT_TRUE(bitmap.save(path, "bmp"));
+
+    const QImage image = lirana::decodePicture(path);
+    ASSERT_EQ(image.size(), QSize(4, 3));
+    EXPECT_EQ(image.pixelColor(0, 2).alpha(), 0) << "bottom-left";
+    EXPECT_EQ(image.pixelColor(3, 0).alpha(), 0) << "same colour elsewhere";
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(2, 1), QColor(0, 0, 254)) << "a near colour stays";
+}
+
+TEST(Picture, OtherFormatsKeepTheirBottomLeftColour)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plain.png");
+    ASSERT_TRUE(sample().save(path, "png"));
+    EXPECT_EQ(lirana::decodePicture(path).pixelColor(0, kHeight - 1).alpha(), 255);
+}
+
+struct FitCase {
+    const char *name;
+    QSize picture;
+    QRect area;
+    QRect expected;
+};
+
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FitCentred : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(FitCentred, KeepsAspectAndCentres)
+{
+    EXPECT_EQ(lirana::fitCentred(GetParam().picture, GetParam().area), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FitCentred,
+    ::testing::Values(
+        // The built-in cover on the cover screen's picture area.
+        FitCase{"cover_on_screen", {1200, 800}, {4, 5, 854, 572}, {4, 6, 854, 569}},
+        FitCase{"wide_reduced", {400, 100}, {0, 0, 200, 200}, {0, 75, 200, 50}},
+        FitCase{"tall_reduced", {100, 400}, {0, 0, 200, 200}, {75, 0, 50, 200}},
+        FitCase{"small_enlarged", {10, 5}, {0, 0, 300, 300}, {0, 75, 300, 150}},
+        FitCase{"same_aspect_fills", {30, 20}, {10, 10, 90, 60}, {10, 10, 90, 60}},
+        FitCase{"offset_area", {16, 16}, {100, 50, 40, 20}, {110, 50, 20, 20}},
+        FitCase{"empty_picture", {0, 0}, {0, 0, 100, 100}, {}},
+        FitCase{"empty_area", {10, 10}, {5, 5, 0, 0}, {}}),
+    lirana::test::ByName());
+
+} // namespace

@@ -1,0 +1,148 @@
+// The setting-file codec against real files: what each byte layout reads as,
+// and what a save writes and reads back.
+
+#include "app/errors.h"
+#include "settings/settingfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+#include "casename.h"
+
+namespace {
+
+QByteArray utf16(QStringConverter::Encoding encoding, const QString &text)
+{
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct ReadCase {
+    const char *name;
+    QByteArray bytes;
+    QString text;
+};
+
+void PrintTo(const ReadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SettingFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingFileRead, GivesTheWholeTextWithCrLfBreaks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Portada.txt");
+    writeBytes(path, GetParam().bytes);
+    EXPECT_EQ(lirana::readSettingFile(path), GetParam().text);
+}
+
+const QString kSpanish = QString::fromUtf8("C:\\Música\\Año ñ á ü");
+
+INSTANTIATE_TEST_SUITE_P(
+    ByteLayouts, SettingFileRead,
+    ::testing::Values(
+        ReadCase{"utf16le_mark", "\xFF\xFE" + utf16(QStringConverter::Utf16LE, kSpanish), kSpanish},
+        ReadCase{"utf16be_mark", "\xFE\xFF" + utf16(QStringConverter::Utf16BE, kSpanish), kSpanish},
+        ReadCase{"utf8_mark", "\xEF\xBB\xBF" + kSpanish.toUtf8(), kSpanish},
+        // A second mark after the first is text, not a mark.
+        ReadCase{"utf8_mark_twice", "\xEF\xBB\xBF\xEF\xBB\xBF" "a", QChar(0xFEFF) + QString("a")},
+        ReadCase{"utf16le_lone_lf", "\xFF\xFE" + utf16(QStringConverter::Utf16LE, "a\nb"), "a\r\nb"},
+        ReadCase{"utf8_without_mark", kSpanish.toUtf8(), kSpanish},
+        ReadCase{"cp1252_bytes", "C:\\M\xFAsica\\A\xF1o \xF1 \xE1 \xFC", kSpanish},
+        ReadCase{"cp1252_high_controls", "\x80\x8A\x9F\x81", QString::fromUtf8("€ŠŸ\xC2\x81")},
+        // Cut-off UTF-8 is not UTF-8.
+        ReadCase{"utf8_cut_off", "abc\xC3", QString::fromUtf8("abcÃ")},
+        ReadCase{"lone_cr", "a\rb\r", "a\r\nb\r\n"},
+        ReadCase{"lone_lf", "a\nb\n\n", "a\r\nb\r\n\r\n"},
+        ReadCase{"crlf_kept", "a\r\nb", "a\r\nb"},
+        ReadCase{"lf_cr_pair", "a\n\rb", "a\r\n\r\nb"},
+        ReadCase{"trailing_break", "/srv/cover.jpg\r\n", "/srv/cover.jpg\r\n"},
+        ReadCase{"blanks_only", "  \t \r\n  ", "  \t \r\n  "},
+        ReadCase{"empty", QByteArray(), QString()}),
+    lirana::test::ByName());
+
+TEST(SettingFile, MissingFileIsAClearError)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Directorio.txt");
+    try {
+        lirana::readSettingFile(path);
+        FAIL() << "no error";
+    } catch (const lirana::Error &e) {
+        EXPECT_TRUE(e.text().contains(path)) << e.text().toStdString();
+    }
+}
+
+struct RoundTrip {
+    const char *name;
+    QString text;
+    QByteArray bytes; // what lands on disk
+};
+
+void PrintTo(const RoundTrip &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SettingFileRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SettingFileRoundTrip, WritesExactBytesAndReadsTheSameText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Directorio.txt");
+    writeBytes(path, QByteArray(300, 'x')); // an older, longer content is replaced whole
+    lirana::writeSettingFile(path, GetParam().text);
+    EXPECT_EQ(readBytes(path), GetParam().bytes);
+    EXPECT_EQ(lirana::readSettingFile(path), GetParam().text);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"Directorio.txt"})
+        << "no temporary file is left";
+}
+
+const QString kBeyond1252 = QString::fromUtf8("/home/ana/Música/日本の歌 ❤");
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingFileRoundTrip,
+    ::testing::Values(
+        RoundTrip{"ascii", "/home/ana/LMUSIC", "/home/ana/LMUSIC"},
+        RoundTrip{"spanish", QString::fromUtf8("/home/ana/Canción ñ á ü"),
+                  "/home/ana/Canci\xF3n \xF1 \xE1 \xFC"},
+        RoundTrip{"euro_fits_cp1252", QString::fromUtf8("/srv/5€"), "/srv/5\x80"},
+        RoundTrip{"beyond_cp1252", kBeyond1252, "\xEF\xBB\xBF" + kBeyond1252.toUtf8()},
+        RoundTrip{"spaces", " /mis canciones/ a  b ", " /mis canciones/ a  b "},
+        RoundTrip{"empty", QString(), QByteArray()}),
+    lirana::test::ByName());
+
+TEST(SettingFile, SaveIntoMissingFolderFailsAndCreatesNothing)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Config");
+    try {
+        lirana::writeSettingFile(folder + "/Portada.txt", "/x.jpg");
+        FAIL() << "no error";
+    } catch (const lirana::Error &e) {
+        EXPECT_TRUE(e.text().contains("Portada.txt")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(folder)) << e.text().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(folder));
+}
+
+} // namespace
