@@ -1,31 +1,21 @@
 #!/usr/bin/env bash
 # A 200 MB download from a real FTP server (pyftpdlib, sending with sendfile)
-# on loopback, through
-# FetchFile in the real window, against curl in active mode on the same
-# server and file.
+# on loopback through FetchFile in the real window (real player, progress
+# panel shown), against curl in active mode on the same server and file.
 #   bench/download.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 # Needs an X display (runs under xvfb-run when DISPLAY is unset).
 # Prints the median rate of each in MB/s and the ratio ours / curl.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build-bench}"
-runs="${2:-5}"
-size_mb=200
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-if [ ! -x "$build/bench/bench_download" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DLIRANA_BENCH=ON -DLIRANA_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target bench_download >/dev/null
-fi
-command -v curl >/dev/null || { echo "curl is missing (scripts/deps.sh lists it)"; exit 1; }
-
-work="$(mktemp -d)"
+command -v curl >/dev/null || { echo "curl is missing: apt-get install curl"; exit 1; }
+. "$(dirname "$0")/common.sh"
+bench_prepare bench_download "${1:-}"
+runs="${2:-5}"
+size_mb=200
 server_pid=""
-cleanup() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 name="07_Amor_Bajo_la_Lluvia.mp4"
 mkdir -p "$work/ftp/lpremium" "$work/program/Config" "$work/program/LMUSIC" "$work/curl"

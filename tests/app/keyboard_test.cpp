@@ -5,6 +5,7 @@
 #include "app/focussink.h"
 #include "app/keymap.h"
 #include "app/speedbutton.h"
+#include "download/downloadconstants.h"
 #include "fixtures.h"
 #include "playback/filelistbox.h"
 
@@ -329,6 +330,9 @@ TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
     TempProgramFolder folder;
     makeMp4(folder.media() + QStringLiteral("/uno.mp4"), 30);
     makeMp4(folder.media() + QStringLiteral("/dos.mp4"), 30);
+    // The sample marker present: no download offer at start-up takes the keys.
+    makeMp4(folder.media() + QLatin1Char('/')
+                + QString::fromUtf8(download::kCatalogue[download::kSampleMarker]), 30);
     QTemporaryDir runtime;
     QFile::setPermissions(runtime.path(),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
