@@ -1,6 +1,7 @@
 #include "app/controls.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QPainter>
 #include <QPointer>
 
@@ -66,6 +67,11 @@ QString toCrLf(const QString &text)
     return out;
 }
 
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= u' '; });
+}
+
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent) {}
 
 void Memo::setText(const QString &text)
@@ -78,14 +84,6 @@ void Memo::clear()
 {
     text_.clear();
     QPlainTextEdit::clear();
-}
-
-QStringList Memo::lines() const
-{
-    QStringList result = text_.split(QLatin1String("\r\n"));
-    if (!result.isEmpty() && result.constLast().isEmpty())
-        result.removeLast();
-    return result;
 }
 
 namespace {

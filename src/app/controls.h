@@ -4,7 +4,6 @@
 
 #include <QFrame>
 #include <QPlainTextEdit>
-#include <QStringList>
 
 namespace lirana {
 
@@ -37,8 +36,6 @@ public:
     // A lone CR or a lone LF becomes CR LF; nothing else changes.
     void setText(const QString &text);
     void clear();
-    // Lines split at line breaks; a final line break ends the last line.
-    QStringList lines() const;
 
 private:
     QString text_;
@@ -46,6 +43,10 @@ private:
 
 // Normalises line breaks to CR LF.
 QString toCrLf(const QString &text);
+
+// Nothing left once characters of code 32 and below are cut from both ends:
+// what counts as no text in the scratch buffer and the setting files.
+bool isBlank(const QString &text);
 
 // Which edges of its parent a control keeps its distance to when the parent
 // is resized. With none, the control's centre keeps its proportional place.

@@ -67,6 +67,12 @@ bool isBareFileName(const QString &name)
            && !hasControlCharacter(name);
 }
 
+void requireBareFileName(const QString &name)
+{
+    if (!isBareFileName(name))
+        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name.left(80));
+}
+
 QString partFileName(const QString &name)
 {
     return QLatin1String(download::kPartPrefix) + name + QLatin1String(download::kPartSuffix);
@@ -75,8 +81,7 @@ QString partFileName(const QString &name)
 void fetchFile(const DownloadServer &server, const QString &remoteFolder, const QString &name,
                const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts)
 {
-    if (!isBareFileName(name))
-        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name.left(80));
+    requireBareFileName(name);
     if (hasControlCharacter(remoteFolder))
         throw Error(QStringLiteral("Carpeta remota no válida"));
     const QDir media(mediaFolder);

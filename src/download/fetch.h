@@ -24,6 +24,8 @@ void fetchFile(const DownloadServer &server, const QString &remoteFolder, const 
 
 // A plain file name: no folder part, no "..", no control characters.
 bool isBareFileName(const QString &name);
+// Throws lirana::Error unless the name is a plain file name.
+void requireBareFileName(const QString &name);
 
 // The hidden name a file has while it arrives; the playlist does not list it.
 QString partFileName(const QString &name);

@@ -78,8 +78,7 @@ void TForm1::placeLabel3()
 
 bool TForm1::inMediaFolder(const QString &name) const
 {
-    if (!isBareFileName(name))
-        throw Error(QStringLiteral("Nombre de archivo no válido: ") + name);
+    requireBareFileName(name);
     return QFileInfo::exists(QDir(services_.mediaFolder()).filePath(name));
 }
 

@@ -1,5 +1,6 @@
 #include "playback/titlebanner.h"
 
+#include "app/controls.h"
 #include "playback/playbackconstants.h"
 
 #include <QLocale>
@@ -28,15 +29,6 @@ QStringList scratchLines(const QString &text)
     if (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-bool isBlank(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() > 32)
-            return false;
-    }
-    return true;
 }
 
 static bool urlHolds(const std::function<QString()> &readUrl, const QString &name)

@@ -30,7 +30,4 @@ BannerState bannerCaption(const QString &scratchText,
 // Lines split at CR LF, CR or LF only (no wrapping at the box's width).
 QStringList scratchLines(const QString &text);
 
-// Nothing left once characters of code 32 and below are cut from both ends.
-bool isBlank(const QString &text);
-
 } // namespace lirana

@@ -24,12 +24,6 @@ namespace S = lirana::settings;
 
 namespace {
 
-// No character above a blank: what counts as no choice in a setting file.
-bool isBlank(const QString &text)
-{
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() <= u' '; });
-}
-
 void styleText(QWidget *w, int pixels, bool bold, QPalette::ColorRole role, const QColor &colour)
 {
     QFont f = w->font();
@@ -102,7 +96,7 @@ void TForm1::loadSettings()
     const QString coverSetting = folder + QLatin1String(S::kCoverSettingFile);
     if (QFileInfo(coverSetting).isFile()) {
         Memo1->setText(lirana::readSettingFile(coverSetting));
-        if (!isBlank(Memo1->text()))
+        if (!lirana::isBlank(Memo1->text()))
             coverPath = Memo1->text();
     }
     if (QFileInfo(coverPath).isFile())
@@ -112,7 +106,7 @@ void TForm1::loadSettings()
     const QString folderSetting = folder + QLatin1String(S::kFolderSettingFile);
     if (QFileInfo(folderSetting).isFile()) {
         Memo1->setText(lirana::readSettingFile(folderSetting));
-        if (!isBlank(Memo1->text()))
+        if (!lirana::isBlank(Memo1->text()))
             Edit22->setText(Memo1->text());
     } else {
         Edit22->setText(services_.mediaFolder());

@@ -1,4 +1,5 @@
 #include "app/errors.h"
+#include "app/controls.h"
 #include "playback/titlebanner.h"
 
 #include <gtest/gtest.h>
