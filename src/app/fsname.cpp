@@ -1,0 +1,120 @@
+#include "app/fsname.h"
+
+#include <sys/stat.h>
+
+namespace lirana {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isEscape(QChar c)
+{
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+// The length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
+int validSequence(const unsigned char *s, qsizetype i, qsizetype n)
+{
+    const unsigned char b = s[i];
+    if (b < 0x80)
+        return 1;
+    int len;
+    unsigned lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;   // overlong
+        if (b == 0xED) hi = 0x9F;   // UTF-16 surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;   // overlong
+        if (b == 0xF4) hi = 0x8F;   // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + len > n)
+        return 0;
+    if (s[i + 1] < lo || s[i + 1] > hi)
+        return 0;
+    for (int k = 2; k < len; ++k)
+        if ((s[i + k] & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
+bool statIs(const QString &path, mode_t type)
+{
+    struct stat st;
+    return ::stat(encodeFileName(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+} // namespace
+
+QString decodeFileName(const QByteArray &bytes)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const int len = validSequence(s, i, n);
+        if (len == 0) {
+            out.append(QChar(char16_t(kEscapeBase + s[i])));
+            ++i;
+        } else {
+            out.append(QString::fromUtf8(bytes.constData() + i, len));
+            i += len;
+        }
+    }
+    return out;
+}
+
+QByteArray encodeFileName(const QString &name)
+{
+    if (!hasEscapedBytes(name))
+        return name.toUtf8();
+    QByteArray out;
+    out.reserve(name.size() * 3);
+    qsizetype run = 0;  // start of the plain text not yet written
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (!isEscape(name.at(i)))
+            continue;
+        out.append(QStringView(name).mid(run, i - run).toUtf8());
+        out.append(char(name.at(i).unicode() - kEscapeBase));
+        run = i + 1;
+    }
+    out.append(QStringView(name).mid(run).toUtf8());
+    return out;
+}
+
+QString displayFileName(const QString &name)
+{
+    QString shown = name;
+    for (QChar &c : shown)
+        if (isEscape(c))
+            c = QChar::ReplacementCharacter;
+    return shown;
+}
+
+bool hasEscapedBytes(const QString &name)
+{
+    for (QChar c : name)
+        if (isEscape(c))
+            return true;
+    return false;
+}
+
+bool isRegularFile(const QString &path)
+{
+    return statIs(path, S_IFREG);
+}
+
+bool isDirectory(const QString &path)
+{
+    return statIs(path, S_IFDIR);
+}
+
+} // namespace lirana

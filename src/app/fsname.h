@@ -1,0 +1,26 @@
+#pragma once
+// File names are bytes on Linux. Names that are not valid UTF-8 (Latin-1
+// media copied from old machines) must still be listed, shown and opened, so
+// a QString holding a path keeps each byte that UTF-8 cannot decode as a lone
+// surrogate U+DC80..U+DCFF ("surrogate escape"). Only these functions turn
+// such a string back into the bytes of the name; QFile and QFileInfo would
+// replace the escapes.
+
+#include <QByteArray>
+#include <QString>
+
+namespace lirana {
+
+// The name's bytes as text: valid UTF-8 decoded, every other byte escaped.
+QString decodeFileName(const QByteArray &bytes);
+// The bytes of a name decoded by decodeFileName; plain text becomes UTF-8.
+QByteArray encodeFileName(const QString &name);
+// The name as the operator sees it: each escaped byte shown as U+FFFD.
+QString displayFileName(const QString &name);
+// Whether the text holds escaped bytes, so Qt's file classes cannot open it.
+bool hasEscapedBytes(const QString &name);
+// stat() on the real bytes: a regular file, or a folder (links followed).
+bool isRegularFile(const QString &path);
+bool isDirectory(const QString &path);
+
+} // namespace lirana

@@ -1,0 +1,57 @@
+#include "app/fsname.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace lirana;
+
+namespace {
+
+struct NameCase {
+    const char *what;
+    QByteArray bytes;
+    QString shown;
+};
+
+class FileNameBytes : public ::testing::TestWithParam<NameCase> {};
+
+} // namespace
+
+TEST_P(FileNameBytes, RoundTripAndDisplay)
+{
+    const NameCase &c = GetParam();
+    const QString text = decodeFileName(c.bytes);
+    EXPECT_EQ(encodeFileName(text), c.bytes) << c.what;
+    EXPECT_EQ(displayFileName(text), c.shown) << c.what;
+    EXPECT_EQ(hasEscapedBytes(text), c.shown.contains(QChar::ReplacementCharacter)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileNameBytes,
+    ::testing::Values(
+        NameCase{"ascii", "song.mp4", QStringLiteral("song.mp4")},
+        NameCase{"utf-8", "Canci\xc3\xb3n.mp4", QStringLiteral("Canción.mp4")},
+        NameCase{"latin-1", "k\xf1.mp4", QStringLiteral("k\uFFFD.mp4")},
+        NameCase{"truncated sequence", "a\xe2\x82", QStringLiteral("a\uFFFD\uFFFD")},
+        NameCase{"overlong", "\xc0\xaf", QStringLiteral("\uFFFD\uFFFD")},
+        NameCase{"encoded surrogate", "\xed\xb2\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},
+        NameCase{"four bytes", "\xf0\x9f\x8e\xa4", QString::fromUtf8("\xf0\x9f\x8e\xa4")}));
+
+TEST(FileNameBytes, StatUsesTheRealBytes)
+{
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.path()) + "/k\xf1.mp4";
+    const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QString path = decodeFileName(name);
+    EXPECT_TRUE(isRegularFile(path));
+    EXPECT_FALSE(isDirectory(path));
+    EXPECT_TRUE(isDirectory(dir.path()));
+    EXPECT_FALSE(isRegularFile(decodeFileName(QFile::encodeName(dir.path()) + "/k\xe9.mp4")));
+}
