@@ -1,52 +1,109 @@
 #!/usr/bin/env bash
 # A 200 MB download from a real FTP server (pyftpdlib, sending with sendfile)
 # on loopback through FetchFile in the real window (real player, progress
-# panel shown), against curl in active mode on the same server and file.
+# panel shown), against curl on the same server and file, both in active
+# mode; then the same over explicit FTPS (tls=yes against curl --ssl-reqd,
+# one certificate made here, trusted by both through a CA file).
 #   bench/download.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
-# Needs an X display (runs under xvfb-run when DISPLAY is unset).
-# Prints the median rate of each in MB/s and the ratio ours / curl.
+# Needs an X display (runs under xvfb-run when DISPLAY is unset), curl and
+# openssl. Runs ours and curl's fetches in turn and prints, per case, the
+# times and the ratio our time / curl's time: median, min-max. Last, the
+# program's peak memory (VmHWM) against a server whose greeting never ends.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-command -v curl >/dev/null || { echo "curl is missing: apt-get install curl"; exit 1; }
+for tool in curl openssl; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: apt-get install $tool"; exit 1; }
+done
 . "$(dirname "$0")/common.sh"
 bench_prepare bench_download "${1:-}"
 runs="${2:-5}"
 size_mb=200
-server_pid=""
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$work"' EXIT
+servers=()
+trap 'for p in "${servers[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
 
 name="07_Amor_Bajo_la_Lluvia.mp4"
-mkdir -p "$work/ftp/lpremium" "$work/program/Config" "$work/program/LMUSIC" "$work/curl"
+mkdir -p "$work/ftp/lpremium" "$work/curl"
 head -c $((size_mb * 1024 * 1024)) /dev/urandom > "$work/ftp/lpremium/$name"
-coproc SERVER { exec /usr/bin/python3 "$root/tests/download/real_ftp.py" "$work/ftp" karaoke bench; }
-server_pid=$SERVER_PID
-read -r port <&"${SERVER[0]}"
-printf '[servidor]\nhost=127.0.0.1\nport=%s\nuser=karaoke\npassword=bench\n' "$port" \
-  > "$work/program/Config/Servidor.ini"
-
 bytes=$((size_mb * 1024 * 1024))
-ours=()
-while read -r got ms; do
-  [ "$got" -eq "$bytes" ] || { echo "short download: $got bytes"; exit 1; }
-  ours+=("$ms")
-done < <("$build/bench/bench_download" "$work/program" "$name" "$runs" 2>"$work/bench.err")
-[ "${#ours[@]}" -eq "$runs" ] || { cat "$work/bench.err"; exit 1; }
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
+  -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 
-theirs=()
-for _ in $(seq "$runs"); do
+# start_server VAR [real_ftp.py options]: the port in VAR.
+start_server() {
+  local var="$1"; shift
+  local fifo="$work/port.$var"
+  mkfifo "$fifo"
+  /usr/bin/python3 "$root/tests/download/real_ftp.py" "$work/ftp" karaoke bench "$@" > "$fifo" &
+  servers+=($!)
+  read -r "$var" < "$fifo"
+}
+
+# program_folder DIR PORT [extra setting lines]
+program_folder() {
+  local dir="$1" port="$2"; shift 2
+  mkdir -p "$dir/Config" "$dir/LMUSIC"
+  { printf '[servidor]\nhost=%s\nport=%s\nuser=karaoke\npassword=bench\n' "${host:-127.0.0.1}" "$port"
+    printf '%s\n' "$@"; } > "$dir/Config/Servidor.ini"
+}
+
+ours_once() { # program folder -> ms
+  local out
+  out=$("$build/bench/bench_download" "$1" "$name" 1 2>"$work/bench.err") \
+    || { cat "$work/bench.err" >&2; exit 1; }
+  read -r got ms <<< "$out"
+  [ "$got" -eq "$bytes" ] || { echo "short download: $got bytes" >&2; exit 1; }
+  echo "$ms"
+}
+
+curl_once() { # curl arguments -> ms
   rm -f "$work/curl/$name"
+  local s e
   s=$(date +%s%N)
-  curl -s --ftp-port - -o "$work/curl/$name" "ftp://karaoke:bench@127.0.0.1:$port/lpremium/$name"
+  curl -s --ftp-port - -o "$work/curl/$name" "$@"
   e=$(date +%s%N)
-  theirs+=($(( (e - s) / 1000000 )))
-done
+  [ "$(stat -c %s "$work/curl/$name")" -eq "$bytes" ] || { echo "curl: short download" >&2; exit 1; }
+  echo $(( (e - s) / 1000000 ))
+}
 
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-m_ours=$(median "${ours[@]}")
-m_theirs=$(median "${theirs[@]}")
-echo "FetchFile ms: ${ours[*]}"
-echo "curl ms:      ${theirs[*]}"
-awk -v o="$m_ours" -v t="$m_theirs" -v mb="$size_mb" 'BEGIN {
-  printf "median MB/s: FetchFile %.0f, curl %.0f; ratio ours/curl %.2f\n", mb * 1000 / o, mb * 1000 / t, t / o }'
+# compare LABEL PROGRAM_FOLDER CURL_ARGS...: interleaved runs and the figure.
+compare() {
+  local label="$1" folder="$2"; shift 2
+  local ours=() theirs=() ratios=()
+  for _ in $(seq "$runs"); do
+    ours+=("$(ours_once "$folder")")
+    theirs+=("$(curl_once "$@")")
+    ratios+=("$(awk -v o="${ours[-1]}" -v t="${theirs[-1]}" 'BEGIN { printf "%.3f", o / t }')")
+  done
+  echo "$label"
+  echo "  FetchFile ms: ${ours[*]}"
+  echo "  curl ms:      ${theirs[*]}"
+  printf '%s\n' "${ratios[@]}" | sort -n | awk -v mb="$size_mb" '
+    { r[NR] = $1 } END {
+      printf "  our time / curl time: median %.2f, min-max %.2f-%.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+}
+
+start_server plain_port
+program_folder "$work/plain" "$plain_port"
+compare "plain FTP, active mode, $size_mb MB" "$work/plain" \
+  "ftp://karaoke:bench@127.0.0.1:$plain_port/lpremium/$name"
+
+start_server tls_port --tls "$work/cert.pem" "$work/key.pem"
+host=localhost program_folder "$work/tls" "$tls_port" "tls=yes" "cafile=$work/cert.pem"
+compare "FTPS (tls=yes / curl --ssl-reqd), active mode, $size_mb MB" "$work/tls" \
+  --ssl-reqd --cacert "$work/cert.pem" "ftp://karaoke:bench@localhost:$tls_port/lpremium/$name"
+
+# A greeting of endless "220-" lines of 4000 bytes: the fetch fails, and the
+# memory stays where a plain download leaves it.
+coproc ENDLESS { exec /usr/bin/python3 "$root/tests/download/scripted_ftp.py" '{"endless_greeting": true}'; }
+servers+=($ENDLESS_PID)
+read -r endless_port <&"${ENDLESS[0]}"
+program_folder "$work/endless" "$endless_port"
+if "$build/bench/bench_download" "$work/endless" "$name" 1 >/dev/null 2>"$work/endless.err"; then
+  echo "the endless greeting did not fail the fetch"; exit 1
+fi
+"$build/bench/bench_download" "$work/plain" "$name" 1 >/dev/null 2>"$work/plain.err"
+echo "peak memory VmHWM: endless multi-line greeting $(awk '/^VmHWM/ {print $2}' "$work/endless.err") kB," \
+     "a $size_mb MB download $(awk '/^VmHWM/ {print $2}' "$work/plain.err") kB"

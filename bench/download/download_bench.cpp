@@ -1,7 +1,8 @@
 // One file fetched again and again through the main window's FetchFile, with
 // the real player and the progress panel on screen, timed per fetch.
 //   bench_download PROGRAM_FOLDER FILE_NAME RUNS
-// Prints one line per run: "<bytes> <milliseconds>".
+// Prints one line per run: "<bytes> <milliseconds>", and at the end, on
+// standard error, the process's peak memory: "VmHWM <kB>".
 
 #include "app/application.h"
 #include "app/controls.h"
@@ -14,6 +15,20 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+
+namespace {
+
+void printPeakMemory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            std::fprintf(stderr, "VmHWM %s\n", line.mid(6).trimmed().split(' ').value(0).constData());
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -47,10 +62,12 @@ int main(int argc, char **argv)
             form.FetchFile(name, QStringLiteral("/lpremium/"));
         } catch (const std::exception &e) {
             std::fprintf(stderr, "fetch failed: %s\n", e.what());
+            printPeakMemory();
             return 1;
         }
         std::printf("%lld %lld\n", QFileInfo(target).size(), t.elapsed());
         std::fflush(stdout);
     }
+    printPeakMemory();
     return 0;
 }

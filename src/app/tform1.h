@@ -160,7 +160,6 @@ private:
     void runDownload(const char *heading, const std::function<void()> &fetches);
     void paintProgress();
     QString progressLabel_;
-    bool progressUnpainted_ = false;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,8 @@
 #pragma once
 // Fixed texts, names and measures of the downloads, in one place.
 
+#include <QColor>
+
 #include <array>
 
 namespace lirana::download {
@@ -57,7 +59,13 @@ inline constexpr char kKeyHost[] = "host";
 inline constexpr char kKeyPort[] = "port";
 inline constexpr char kKeyUser[] = "user";
 inline constexpr char kKeyPassword[] = "password";
+inline constexpr char kKeyPassive[] = "passive";
+inline constexpr char kKeyTls[] = "tls";
+inline constexpr char kKeyCaFile[] = "cafile";
+inline constexpr std::array<const char *, 4> kYesWords = {"yes", "si", "sí", "1"};
 inline constexpr unsigned short kDefaultPort = 21;
+inline constexpr int kServerFileMaxBytes = 64 * 1024;
+inline constexpr int kCaFileMaxBytes = 1024 * 1024;
 
 // A file on its way in: hidden and outside the playlist's "*.mp4" mask.
 inline constexpr char kPartPrefix[] = ".";
@@ -66,16 +74,22 @@ inline constexpr char kPartSuffix[] = ".part";
 // FTP time limits and block size.
 inline constexpr int kReplyTimeoutMs = 60000;
 inline constexpr int kDataConnectTimeoutMs = 10000;
+inline constexpr int kConnectTimeoutMs = 30000; // opening the control connection
 inline constexpr int kQuitReplyTimeoutMs = 10;
 inline constexpr int kBlockSize = 32768;
 inline constexpr int kKiB = 1024;
 
-// How often the window gets a turn while the UI thread waits on the network.
+// How often the window gets a turn while the UI thread waits on the network,
+// and the longest gap between turns however dear a turn is: the progress
+// label follows the bar at least this often.
 inline constexpr int kPumpIntervalMs = 15;
+inline constexpr int kLongestTurnGapMs = 200;
 
 // The progress panel and the button.
 struct Rect { int left, top, width, height; };
 inline constexpr Rect kPanel3 = {216, 202, 489, 109};
+inline const QColor kPanelFace(240, 240, 240); // the system's face colour
+inline const QColor kPanelText(0, 0, 0);
 inline constexpr int kLabel3Right = 39;
 inline constexpr int kLabel3Top = 5;
 inline constexpr Rect kBarra = {46, 4, 431, 13};

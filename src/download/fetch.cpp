@@ -18,7 +18,33 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-// Connect and log in; every failure here reads the same to the caller.
+// The certificates named by cafile, read within a bound.
+QList<QSslCertificate> caCertificates(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QString());
+    const QByteArray bytes = file.read(download::kCaFileMaxBytes + 1);
+    QList<QSslCertificate> certificates = QSslCertificate::fromData(bytes, QSsl::Pem);
+    if (certificates.isEmpty())
+        certificates = QSslCertificate::fromData(bytes, QSsl::Der);
+    if (bytes.size() > download::kCaFileMaxBytes || certificates.isEmpty())
+        throw Error(QString());
+    return certificates;
+}
+
+FtpOptions optionsFor(const DownloadServer &server)
+{
+    FtpOptions options;
+    options.passive = server.passive;
+    options.tls = server.tls;
+    if (server.tls && !server.cafile.isEmpty())
+        options.caCertificates = caCertificates(server.cafile);
+    return options;
+}
+
+// Connect and log in; every failure here reads the same to the caller. A
+// cancel stays a cancel.
 void openSession(FtpClient &client, const DownloadServer &server)
 {
     try {
@@ -26,6 +52,17 @@ void openSession(FtpClient &client, const DownloadServer &server)
             throw Error(QString());
         client.connectToHost(server.host, server.port);
         client.login(server.user, server.password);
+    } catch (const Cancelled &) {
+        throw;
+    } catch (const std::exception &) {
+        throw Error(QLatin1String(download::kConnectFailed) + server.host);
+    }
+}
+
+FtpOptions sessionOptions(const DownloadServer &server)
+{
+    try {
+        return optionsFor(server);
     } catch (const std::exception &) {
         throw Error(QLatin1String(download::kConnectFailed) + server.host);
     }
@@ -87,7 +124,9 @@ void fetchFile(const DownloadServer &server, const QString &remoteFolder, const 
     const QDir media(mediaFolder);
     const QString target = media.filePath(name);
 
-    FtpClient client(timeouts);
+    const InputHold hold;
+    InputHold::throwIfCancelled();
+    FtpClient client(timeouts, sessionOptions(server));
     openSession(client, server);
     try {
         client.changeDir(remoteFolder);

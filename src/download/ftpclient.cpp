@@ -2,15 +2,19 @@
 
 #include "app/errors.h"
 
-#include <QHostAddress>
 #include <QIODevice>
+#include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QThread>
 
 namespace lirana {
 
 namespace {
 
-constexpr int kLineLimit = 4096; // a longer reply line is not FTP
+// What a socket may hold unread: a server cannot make us keep more, however
+// much it sends.
+constexpr qint64 kControlBufferBytes = 16 * 1024;
+constexpr qint64 kDataBufferBytes = 1024 * 1024;
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -28,15 +32,67 @@ void expectCode(const QString &step, const FtpReply &reply, std::initializer_lis
         refused(step, reply);
 }
 
+bool connected(const QAbstractSocket &socket)
+{
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+bool settled(const QAbstractSocket &socket)
+{
+    const auto s = socket.state();
+    return s == QAbstractSocket::ConnectedState || s == QAbstractSocket::UnconnectedState;
+}
+
+// waitForConnected() would abort the attempt at the end of each slice, hence a poll.
+void pollBriefly(int)
+{
+    QThread::msleep(1);
+}
+
+// "229 Entering Extended Passive Mode (|||6446|)": the port between the
+// delimiters; 0 when there is none.
+quint16 epsvPort(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("\\((.)\\1\\1(\\d{1,5})\\1\\)"));
+    const auto m = shape.match(text);
+    const uint port = m.hasMatch() ? m.captured(2).toUInt() : 0;
+    return port <= 65535 ? quint16(port) : 0;
+}
+
+// "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the port; the address is
+// not used, we connect to the control connection's peer.
+quint16 pasvPort(const QString &text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+    const auto m = shape.match(text);
+    if (!m.hasMatch())
+        return 0;
+    const uint high = m.captured(5).toUInt();
+    const uint low = m.captured(6).toUInt();
+    return high <= 255 && low <= 255 ? quint16(high * 256 + low) : 0;
+}
+
+std::unique_ptr<QTcpSocket> newDataSocket(bool tls)
+{
+    std::unique_ptr<QTcpSocket> socket;
+    if (tls)
+        socket = std::make_unique<QSslSocket>();
+    else
+        socket = std::make_unique<QTcpSocket>();
+    socket->setReadBufferSize(kDataBufferBytes);
+    return socket;
+}
+
 } // namespace
 
-DataListener::DataListener(const QHostAddress &server) : server_(server) {}
+DataListener::DataListener(const QHostAddress &server, bool tls) : server_(server), tls_(tls) {}
 
 void DataListener::incomingConnection(qintptr descriptor)
 {
     // Only the server we talk to may feed us the file. The peer is checked at
     // once, while the connection is fresh and its address still known.
-    auto socket = std::make_unique<QTcpSocket>();
+    std::unique_ptr<QTcpSocket> socket = newDataSocket(tls_);
     if (socket->setSocketDescriptor(descriptor)
         && socket->peerAddress().isEqual(server_, QHostAddress::TolerantConversion)) {
         socket->setParent(this);
@@ -46,31 +102,48 @@ void DataListener::incomingConnection(qintptr descriptor)
     socket->abort();
 }
 
-FtpClient::FtpClient(FtpTimeouts timeouts) : timeouts_(timeouts) {}
+FtpClient::FtpClient(FtpTimeouts timeouts, FtpOptions options)
+    : timeouts_(timeouts), options_(std::move(options))
+{
+    control_.setReadBufferSize(kControlBufferBytes);
+}
 
 FtpClient::~FtpClient()
 {
     control_.abort();
 }
 
+bool FtpClient::controlOpen() const
+{
+    return connected(control_);
+}
+
 void FtpClient::connectToHost(const QString &host, quint16 port)
 {
+    host_ = host;
     control_.connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-    // The attempt has no limit of its own: the system's connect timeout ends it.
-    // waitForConnected() would abort it at the end of each slice, hence a poll.
-    WindowPump::waitUntil(
-        [this] {
-            const auto s = control_.state();
-            return s == QAbstractSocket::ConnectedState || s == QAbstractSocket::UnconnectedState;
-        },
-        [](int) { QThread::msleep(1); }, QDeadlineTimer(QDeadlineTimer::Forever));
-    if (control_.state() != QAbstractSocket::ConnectedState)
-        fail(QStringLiteral("conexión: ") + control_.errorString());
+    WindowPump::waitUntil([this] { return settled(control_); }, pollBriefly,
+                          QDeadlineTimer(timeouts_.connectMs));
+    if (!controlOpen()) {
+        const QString why = control_.state() == QAbstractSocket::UnconnectedState
+                                ? control_.errorString()
+                                : QStringLiteral("sin respuesta");
+        control_.abort();
+        fail(QStringLiteral("conexión: ") + why);
+    }
 
     FtpReply greeting = readReply(timeouts_.replyMs);
     if (greeting.kind() == 1)
         greeting = readReply(timeouts_.replyMs);
     expectCode(QStringLiteral("saludo"), greeting, {220});
+
+    if (options_.tls) {
+        expectCode(QStringLiteral("AUTH TLS"), command(QStringLiteral("AUTH"), QStringLiteral("TLS")), {234});
+        // Nothing may ride in clear behind the answer into the secured session.
+        if (!inbox_.isEmpty() || control_.bytesAvailable() > 0)
+            fail(QStringLiteral("AUTH TLS: datos inesperados"));
+        secure(control_, QStringLiteral("TLS"));
+    }
 }
 
 void FtpClient::login(const QString &user, const QString &password)
@@ -82,6 +155,10 @@ void FtpClient::login(const QString &user, const QString &password)
         // 332 asks for an account, and there is none to give.
         expectCode(QStringLiteral("PASS"), passReply, {230});
     }
+    if (options_.tls) {
+        expectCode(QStringLiteral("PBSZ"), command(QStringLiteral("PBSZ"), QStringLiteral("0")), {200});
+        expectCode(QStringLiteral("PROT"), command(QStringLiteral("PROT"), QStringLiteral("P")), {200});
+    }
     expectCode(QStringLiteral("TYPE A"), command(QStringLiteral("TYPE"), QStringLiteral("A")), {200});
 }
 
@@ -92,14 +169,35 @@ void FtpClient::changeDir(const QString &folder)
 
 qint64 FtpClient::size(const QString &name)
 {
+    const FtpReply ascii = command(QStringLiteral("SIZE"), name);
+    if (ascii.code == 213 || binary_)
+        return sizeFromReply(ascii);
+    // Many servers give sizes in image type only.
+    expectCode(QStringLiteral("TYPE I"), command(QStringLiteral("TYPE"), QStringLiteral("I")), {200});
+    binary_ = true;
     return sizeFromReply(command(QStringLiteral("SIZE"), name));
 }
 
 void FtpClient::retrieve(const QString &name, QIODevice &out, const Progress &progress)
 {
-    expectCode(QStringLiteral("TYPE I"), command(QStringLiteral("TYPE"), QStringLiteral("I")), {200});
+    if (!binary_) {
+        expectCode(QStringLiteral("TYPE I"), command(QStringLiteral("TYPE"), QStringLiteral("I")), {200});
+        binary_ = true;
+    }
+    std::unique_ptr<QTcpSocket> data =
+        options_.passive ? connectAndRetrieve(name) : listenAndRetrieve(name);
+    // We are the TLS client on the data connection, whoever opened it.
+    if (options_.tls)
+        secure(static_cast<QSslSocket &>(*data), QStringLiteral("TLS de datos"));
+    receive(*data, out, progress);
+    data->abort();
 
-    DataListener listener(control_.peerAddress());
+    expectCode(QStringLiteral("fin de RETR"), readReply(timeouts_.replyMs), {226, 225, 250});
+}
+
+std::unique_ptr<QTcpSocket> FtpClient::listenAndRetrieve(const QString &name)
+{
+    DataListener listener(control_.peerAddress(), options_.tls);
     listener.setListenBacklogSize(1);
     const QHostAddress local(control_.localAddress().toIPv4Address());
     if (!listener.listen(local, 0))
@@ -112,19 +210,65 @@ void FtpClient::retrieve(const QString &name, QIODevice &out, const Progress &pr
                                 .arg(port >> 8).arg(port & 0xff);
     expectCode(QStringLiteral("PORT"), command(QStringLiteral("PORT"), portArg), {200});
     expectCode(QStringLiteral("RETR"), command(QStringLiteral("RETR"), name), {125, 150, 154});
+    return acceptDataConnection(listener);
+}
 
-    std::unique_ptr<QTcpSocket> data = acceptDataConnection(listener);
-    listener.close();
-    receive(*data, out, progress);
-    data->abort();
+quint16 FtpClient::passivePort()
+{
+    const FtpReply epsv = command(QStringLiteral("EPSV"));
+    quint16 port = epsv.code == 229 ? epsvPort(epsv.text()) : 0;
+    if (epsv.code != 229) {
+        const FtpReply pasv = command(QStringLiteral("PASV"));
+        expectCode(QStringLiteral("PASV"), pasv, {227});
+        port = pasvPort(pasv.text());
+    }
+    if (port == 0)
+        fail(QStringLiteral("modo pasivo: puerto no válido"));
+    return port;
+}
 
-    expectCode(QStringLiteral("fin de RETR"), readReply(timeouts_.replyMs), {226, 225, 250});
+std::unique_ptr<QTcpSocket> FtpClient::connectAndRetrieve(const QString &name)
+{
+    const quint16 port = passivePort();
+    std::unique_ptr<QTcpSocket> data = newDataSocket(options_.tls);
+    // Always to the server we talk to, whatever address a PASV reply names.
+    data->connectToHost(control_.peerAddress(), port);
+    WindowPump::waitUntil([&] { return settled(*data) || !controlOpen(); }, pollBriefly,
+                          QDeadlineTimer(timeouts_.dataConnectMs));
+    if (!connected(*data))
+        fail(QStringLiteral("conexión de datos: ") + data->errorString());
+    expectCode(QStringLiteral("RETR"), command(QStringLiteral("RETR"), name), {125, 150, 154});
+    return data;
+}
+
+QSslConfiguration FtpClient::tlsConfiguration() const
+{
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!options_.caCertificates.isEmpty())
+        config.setCaCertificates(options_.caCertificates);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setProtocol(QSsl::SecureProtocols);
+    return config;
+}
+
+void FtpClient::secure(QSslSocket &socket, const QString &step)
+{
+    socket.setSslConfiguration(tlsConfiguration());
+    socket.setPeerVerifyName(host_);
+    socket.startClientEncryption();
+    // A certificate that does not check out aborts the handshake: the socket
+    // closes and the fetch fails, never going on in clear.
+    WindowPump::waitUntil(
+        [&] { return socket.isEncrypted() || !connected(socket) || !controlOpen(); },
+        [&](int ms) { socket.waitForEncrypted(ms); }, QDeadlineTimer(timeouts_.dataConnectMs));
+    if (!socket.isEncrypted())
+        fail(step + QStringLiteral(": ") + socket.errorString());
 }
 
 void FtpClient::quit() noexcept
 {
     try {
-        if (control_.state() == QAbstractSocket::ConnectedState) {
+        if (controlOpen()) {
             send(QStringLiteral("QUIT"), {});
             readReply(timeouts_.quitReplyMs);
         }
@@ -137,11 +281,15 @@ void FtpClient::quit() noexcept
 std::unique_ptr<QTcpSocket> FtpClient::acceptDataConnection(DataListener &listener)
 {
     const QDeadlineTimer deadline(timeouts_.dataConnectMs);
-    // A refusal on the control connection (425 and the like) ends the wait early.
+    // A reply on the control connection (425 and the like), or its closing,
+    // ends the wait early.
     const bool came = WindowPump::waitUntil(
-        [&] { return listener.hasPendingConnections() || control_.canReadLine(); },
+        [&] {
+            return listener.hasPendingConnections() || control_.bytesAvailable() > 0
+                   || !inbox_.isEmpty() || !controlOpen();
+        },
         [&](int ms) {
-            if (!listener.waitForNewConnection(ms) && control_.bytesAvailable() == 0)
+            if (!listener.waitForNewConnection(ms))
                 control_.waitForReadyRead(0);
         },
         deadline);
@@ -165,16 +313,22 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     QByteArray block(download::kBlockSize, Qt::Uninitialized);
     qint64 total = 0;
     const auto readable = [&] {
-        return data.bytesAvailable() > 0 || data.state() != QAbstractSocket::ConnectedState;
+        return data.bytesAvailable() > 0 || !connected(data) || !controlOpen();
+    };
+    const auto block_ = [&](int ms) {
+        // The control connection is looked at too, so its closing is seen.
+        if (!data.waitForReadyRead(ms) && control_.bytesAvailable() == 0)
+            control_.waitForReadyRead(0);
     };
     bool open = true;
     while (open) {
         qint64 filled = 0;
         while (filled < block.size()) {
-            // Reading has no time limit of its own.
-            WindowPump::waitUntil(readable, [&](int ms) { data.waitForReadyRead(ms); },
-                            QDeadlineTimer(QDeadlineTimer::Forever));
+            if (!WindowPump::waitUntil(readable, block_, QDeadlineTimer(timeouts_.dataIdleMs)))
+                fail(QStringLiteral("el servidor dejó de enviar datos"));
             if (data.bytesAvailable() == 0) {
+                if (connected(data))
+                    fail(QStringLiteral("el servidor cerró la conexión"));
                 open = false;
                 break;
             }
@@ -194,9 +348,14 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     }
     // A close by the server ends the file; whether it was whole is for the
     // final reply to say. Anything else is a break.
-    const auto why = data.error();
-    if (why != QAbstractSocket::RemoteHostClosedError && why != QAbstractSocket::UnknownSocketError)
+    switch (data.error()) {
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::UnknownSocketError:
+    case QAbstractSocket::SocketTimeoutError: // a slice of a wait ran out, nothing more
+        return;
+    default:
         fail(QStringLiteral("datos: ") + data.errorString());
+    }
 }
 
 FtpReply FtpClient::command(const QString &verb, const QString &argument)
@@ -217,26 +376,23 @@ void FtpClient::send(const QString &verb, const QString &argument)
 
 FtpReply FtpClient::readReply(int timeoutMs)
 {
+    // The deadline is for the whole reply, and the parser bounds its size,
+    // so neither a slow nor an endless reply can hold us or fill memory.
     const QDeadlineTimer deadline(timeoutMs);
     while (true) {
-        const bool lineIn = WindowPump::waitUntil(
-            [this] {
-                return control_.canReadLine() || control_.bytesAvailable() > kLineLimit
-                       || control_.state() != QAbstractSocket::ConnectedState;
-            },
-            [this](int ms) { control_.waitForReadyRead(ms); }, deadline);
-        if (!lineIn)
-            fail(QStringLiteral("sin respuesta del servidor"));
-        if (!control_.canReadLine()) {
-            if (control_.bytesAvailable() > kLineLimit)
-                fail(QStringLiteral("respuesta demasiado larga"));
-            fail(QStringLiteral("el servidor cerró la conexión"));
-        }
-        QByteArray raw = control_.readLine(kLineLimit + 2);
-        while (raw.endsWith('\n') || raw.endsWith('\r'))
-            raw.chop(1);
-        if (auto reply = parser_.feed(QString::fromUtf8(raw)))
+        if (auto reply = parser_.take(inbox_))
             return *reply;
+        if (control_.bytesAvailable() > 0) {
+            inbox_ += control_.read(FtpReplyParser::kMaxLineBytes);
+            continue;
+        }
+        if (!controlOpen())
+            fail(QStringLiteral("el servidor cerró la conexión"));
+        const bool came = WindowPump::waitUntil(
+            [this] { return control_.bytesAvailable() > 0 || !controlOpen(); },
+            [this](int ms) { control_.waitForReadyRead(ms); }, deadline);
+        if (!came)
+            fail(QStringLiteral("sin respuesta del servidor"));
     }
 }
 

@@ -26,6 +26,11 @@ QChar separatorOf(const QString &line)
     return line.size() > kCodeLength ? line.at(kCodeLength) : QChar(' ');
 }
 
+[[noreturn]] void tooLong()
+{
+    throw Error(QStringLiteral("Respuesta FTP demasiado larga"));
+}
+
 } // namespace
 
 QString FtpReply::text() const
@@ -41,34 +46,62 @@ bool FtpReply::isOneOf(std::initializer_list<int> codes) const
     return false;
 }
 
+std::optional<FtpReply> FtpReplyParser::take(QByteArray &bytes)
+{
+    while (true) {
+        const int end = int(bytes.indexOf('\n'));
+        if (end < 0) {
+            if (bytes.size() > kMaxLineBytes)
+                tooLong();
+            return std::nullopt;
+        }
+        if (end > kMaxLineBytes)
+            tooLong();
+        QByteArray raw = bytes.left(end);
+        bytes.remove(0, end + 1);
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (auto reply = feed(QString::fromUtf8(raw)))
+            return reply;
+    }
+}
+
 std::optional<FtpReply> FtpReplyParser::feed(const QString &line)
 {
-    if (pending_) {
-        pending_->lines << line;
-        if (leadingCode(line) == pending_->code && separatorOf(line) == QLatin1Char(' ')) {
-            auto done = std::move(pending_);
-            pending_.reset();
-            return done;
-        }
-        return std::nullopt;
-    }
-    const int code = leadingCode(line);
-    const QChar sep = separatorOf(line);
-    if (code == 0 || (sep != QLatin1Char(' ') && sep != QLatin1Char('-')))
-        throw Error(QStringLiteral("Respuesta FTP no válida: %1").arg(line.left(80)));
-    FtpReply reply{code, {line}};
-    if (sep == QLatin1Char('-')) {
+    if (line.size() > kMaxLineBytes)
+        tooLong();
+    const int lineBytes = int(line.size()) + 2;
+    if (!pending_) {
+        const int code = leadingCode(line);
+        const QChar sep = separatorOf(line);
+        if (code == 0 || (sep != QLatin1Char(' ') && sep != QLatin1Char('-')))
+            throw Error(QStringLiteral("Respuesta FTP no válida: %1").arg(line.left(80)));
+        FtpReply reply{code, {line}};
+        if (sep == QLatin1Char(' '))
+            return reply;
         pending_ = std::move(reply);
+        pendingBytes_ = lineBytes;
         return std::nullopt;
     }
-    return reply;
+    pendingBytes_ += lineBytes;
+    if (pending_->lines.size() >= kMaxReplyLines || pendingBytes_ > kMaxReplyBytes) {
+        pending_.reset();
+        tooLong();
+    }
+    pending_->lines << line;
+    if (leadingCode(line) == pending_->code && separatorOf(line) == QLatin1Char(' ')) {
+        auto done = std::move(pending_);
+        pending_.reset();
+        return done;
+    }
+    return std::nullopt;
 }
 
 qint64 sizeFromReply(const FtpReply &reply)
 {
-    if (reply.code != kSizeOk)
+    if (reply.code != kSizeOk || reply.lines.isEmpty())
         return -1;
-    QString value = reply.text().trimmed();
+    QString value = reply.lines.last().mid(kCodeLength + 1).trimmed();
     const int blank = value.indexOf(QLatin1Char(' '));
     if (blank >= 0)
         value = value.mid(blank + 1);

@@ -11,6 +11,7 @@
 #include "download/downloadserver.h"
 #include "download/fetch.h"
 #include "download/progress.h"
+#include "download/progressbar.h"
 #include "download/windowpump.h"
 
 #include <QDir>
@@ -38,6 +39,11 @@ void TForm1::buildDownload()
 {
     Panel3 = new Panel(this);
     Panel3->setRaised(true);
+    // Painted in the face colour, so the dark label text stands out.
+    Panel3->setColor(D::kPanelFace);
+    QPalette panelPalette = Panel3->palette();
+    panelPalette.setColor(QPalette::WindowText, D::kPanelText);
+    Panel3->setPalette(panelPalette);
     Panel3->setGeometry(D::kPanel3.left, D::kPanel3.top, D::kPanel3.width, D::kPanel3.height);
     setAnchors(Panel3, AnchorLeft | AnchorRight | AnchorBottom);
     Panel3->hide();
@@ -46,7 +52,7 @@ void TForm1::buildDownload()
     Label3->setAlignment(Qt::AlignRight | Qt::AlignTop);
     placeLabel3();
 
-    Barra = new QProgressBar(Panel3);
+    Barra = new ProgressBar(Panel3);
     Barra->setGeometry(D::kBarra.left, D::kBarra.top, D::kBarra.width, D::kBarra.height);
     Barra->setRange(0, 100);
     Barra->setValue(0);
@@ -85,14 +91,18 @@ bool TForm1::inMediaFolder(const QString &name) const
 void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
 {
     // Read at every fetch, so a corrected file serves without a restart.
-    const DownloadServer server = readDownloadServer(services_.programFolder + text(D::kServerFile));
+    DownloadServer server = readDownloadServer(services_.programFolder + text(D::kServerFile));
+    if (!server.cafile.isEmpty() && QDir::isRelativePath(server.cafile))
+        server.cafile = services_.programFolder + server.cafile;
     FetchHooks hooks;
     hooks.sizeKnown = [this](qint64 size) { Barra->setMaximum(progressMaximum(size)); };
     hooks.work = [this](qint64 count) { FTPWork(count); };
-    progressUnpainted_ = false;
+    progressLabel_.clear();
+    // Every turn of the window brings the label up to the bar, so it
+    // follows at the turns' pace whatever the pace of the data.
+    const WindowPump::OnTurn follow([this] { paintProgress(); });
     fetchFile(server, remoteFolder, name, services_.mediaFolder(), hooks);
-    if (progressUnpainted_)
-        paintProgress();
+    WindowPump::pumpNow();
     Memo4->appendPlainText(name + text(D::kLogOk));
 }
 
@@ -102,29 +112,26 @@ void TForm1::FTPWork(qint64 workCount)
     if (view.position)
         Barra->setValue(*view.position);
     // Laying out the label's text costs more than receiving a block: it is
-    // set when the window gets its turn, and after the last block.
+    // set at the window's next turn, which follows each block when due.
     progressLabel_ = view.label;
-    progressUnpainted_ = !WindowPump::turnDue();
-    if (!progressUnpainted_)
-        paintProgress();
 }
 
 void TForm1::paintProgress()
 {
-    WindowPump::pumpNow([this] {
-        if (Label3->text() != progressLabel_) {
-            Label3->setText(progressLabel_);
-            placeLabel3();
-        }
-        if (Barra->maximum() >= 1)
-            repaint();
-    });
-    progressUnpainted_ = false;
+    if (progressLabel_.isEmpty() || Label3->text() == progressLabel_)
+        return;
+    Label3->setText(progressLabel_);
+    placeLabel3();
+    if (Barra->maximum() >= 1)
+        repaint();
 }
 
 void TForm1::runDownload(const char *heading, const std::function<void()> &fetches)
 {
     bool waiting = false;
+    // The whole run is one hold: Escape or a close request ends it, other
+    // keys wait for its end.
+    const InputHold hold;
     try {
         Panel2->hide();
         Panel3->show();
@@ -141,8 +148,8 @@ void TForm1::runDownload(const char *heading, const std::function<void()> &fetch
         Panel2->show();
         Panel2->repaint();
     } catch (const std::exception &) {
-        // A failed download ends quietly: the cover coming back is all the
-        // operator sees, and the entries after the failure wait for next time.
+        // A failed or cancelled download ends quietly: the cover coming back
+        // is all the operator sees, and the entries after it wait for next time.
         if (waiting)
             QGuiApplication::restoreOverrideCursor();
         Panel3->hide();

@@ -2,10 +2,13 @@
 
 #include "download/downloadconstants.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 
@@ -20,7 +23,10 @@ constexpr int kCostShare = 20; // a turn may take a twentieth of the time
 struct Schedule {
     QElapsedTimer lastTurn;
     qint64 costNs = 0; // smoothed cost of a turn
+    std::function<void()> onTurn;
 } schedule;
+
+InputHold *activeHold = nullptr;
 
 int screenIntervalMs()
 {
@@ -31,12 +37,36 @@ int screenIntervalMs()
     return std::max(1, int(std::floor(1000.0 / hz)));
 }
 
+bool isPointerInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::NativeGesture:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 int WindowPump::intervalMs()
 {
     static const int screen = screenIntervalMs();
-    return std::max<qint64>(screen, schedule.costNs * (kCostShare - 1) / 1000000);
+    const qint64 costly = schedule.costNs * (kCostShare - 1) / 1000000;
+    return int(std::clamp<qint64>(costly, screen, download::kLongestTurnGapMs));
 }
 
 bool WindowPump::turnDue()
@@ -50,10 +80,13 @@ void WindowPump::pumpNow(const std::function<void()> &paint)
     cost.start();
     if (paint)
         paint();
+    else if (schedule.onTurn)
+        schedule.onTurn();
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(kFetchEventFlags);
     schedule.costNs = (3 * schedule.costNs + cost.nsecsElapsed()) / 4;
     schedule.lastTurn.start();
+    InputHold::throwIfCancelled();
 }
 
 bool WindowPump::waitUntil(const std::function<bool()> &ready,
@@ -71,6 +104,90 @@ bool WindowPump::waitUntil(const std::function<bool()> &ready,
         block(slice);
     }
     return true;
+}
+
+WindowPump::OnTurn::OnTurn(std::function<void()> work) : previous_(std::move(schedule.onTurn))
+{
+    schedule.onTurn = std::move(work);
+}
+
+WindowPump::OnTurn::~OnTurn()
+{
+    schedule.onTurn = std::move(previous_);
+}
+
+InputHold::InputHold()
+{
+    if (activeHold || !QCoreApplication::instance())
+        return;
+    outer_ = true;
+    activeHold = this;
+    // Installed last, so it sees every event before the program's own filters.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputHold::~InputHold()
+{
+    if (!outer_)
+        return;
+    activeHold = nullptr;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    if (closing_) {
+        // The window goes; the keys typed for it go with it.
+        QMetaObject::invokeMethod(closing_.data(), &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    // Posted, not sent: they act once the handler that ran the download has
+    // returned, each as if typed then, shortcuts and key map included.
+    for (HeldKey &key : held_)
+        if (key.receiver)
+            QCoreApplication::postEvent(key.receiver.data(), key.event.release());
+}
+
+bool InputHold::cancelled()
+{
+    return activeHold && activeHold->cancelled_;
+}
+
+void InputHold::throwIfCancelled()
+{
+    if (cancelled())
+        throw Cancelled();
+}
+
+bool InputHold::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only what the window system delivers; the program's own events pass.
+    if (!event->spontaneous())
+        return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut now; the key itself is kept
+        return true;
+    }
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        event->accept();
+        if (key->key() == Qt::Key_Escape) {
+            if (type == QEvent::KeyPress)
+                cancelled_ = true;
+            return true;
+        }
+        held_.push_back({watched, std::make_unique<QKeyEvent>(
+                                      type, key->key(), key->modifiers(), key->nativeScanCode(),
+                                      key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                      key->isAutoRepeat(), key->count())});
+        return true;
+    }
+    if (type == QEvent::Close && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->isWindow()) {
+        cancelled_ = true;
+        closing_ = static_cast<QWidget *>(watched);
+        event->ignore();
+        return true;
+    }
+    return isPointerInput(type);
 }
 
 } // namespace lirana

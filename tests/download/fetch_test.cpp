@@ -23,7 +23,12 @@ const QString kConnectMessage = QStringLiteral("No se ha podido conectar con el 
 
 DownloadServer serverAt(quint16 port, const QString &host = QStringLiteral("127.0.0.1"))
 {
-    return {host, port, QStringLiteral("karaoke"), QStringLiteral("secreto")};
+    DownloadServer server;
+    server.host = host;
+    server.port = port;
+    server.user = QStringLiteral("karaoke");
+    server.password = QStringLiteral("secreto");
+    return server;
 }
 
 // What the panel would show, event by event.
@@ -259,10 +264,206 @@ TEST(Fetch, FromARealServerReplacingAnOldCopy)
     }
     Seen seen;
     fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
-    // pyftpdlib answers SIZE in ASCII type with 550: the panel counts bytes.
-    EXPECT_EQ(seen.maximum, 0);
-    EXPECT_EQ(seen.labels.last(), QStringLiteral("300003 bytes"));
+    // pyftpdlib refuses SIZE in ASCII type; asked again in image type it
+    // gives the size, and the panel shows a percentage.
+    EXPECT_EQ(seen.maximum, 300003 / 1024);
+    EXPECT_EQ(seen.labels.last(), QStringLiteral("100%"));
+    EXPECT_EQ(seen.positions.last(), 300003 / 1024);
     EXPECT_EQ(readAll(media.filePath(kName)), content);
     EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
     EXPECT_EQ(server.retrieved(), QStringList{"lpremium/" + kName});
+}
+
+TEST(Fetch, SizeRepliesTable)
+{
+    const QStringList plain{"SIZE " + kName + " [A]"};
+    const QStringList again{"SIZE " + kName + " [A]", "TYPE I", "SIZE " + kName + " [I]"};
+    const struct {
+        const char *what;
+        QJsonObject script;
+        int maximum;
+        QStringList sizeCommands;
+    } cases[] = {
+        {"213 in ASCII type", {{"size", "213 {n}"}}, 97, plain},
+        {"refused in ASCII, given in image type",
+         {{"size", "550 SIZE not allowed in ASCII mode"}, {"size_image", "213 {n}"}}, 97, again},
+        {"refused in both", {{"size", "550 no"}}, 0, again},
+        {"multi-line 213", {{"size", "213-Tamano del archivo\r\n213 {n}"}}, 97, plain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject script = c.script;
+        script.insert(QStringLiteral("length"), 100000);
+        ScriptedFtp server(script);
+        QTemporaryDir media;
+        Seen seen;
+        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+        EXPECT_EQ(seen.maximum, c.maximum);
+        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
+        QStringList commands = server.commands();
+        // From SIZE up to the data connection, with TYPE I sent once.
+        const int from = int(commands.indexOf(c.sizeCommands.first()));
+        ASSERT_GE(from, 0) << commands.join(QLatin1Char('|')).toStdString();
+        const QStringList tail = commands.mid(from);
+        EXPECT_EQ(tail.mid(0, c.sizeCommands.size()), c.sizeCommands);
+        EXPECT_EQ(tail.count(QStringLiteral("TYPE I")), 1);
+        EXPECT_TRUE(tail.value(c.sizeCommands.size() + (c.sizeCommands == plain ? 1 : 0))
+                        .startsWith(QLatin1String("PORT ")))
+            << tail.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Servers that misbehave: each ends the fetch as a failure through a limit
+// of ours, nothing new is left in the media folder and the old copy stays.
+TEST(Fetch, LimitsTable)
+{
+    const QByteArray oldCopy("copia anterior");
+    FtpTimeouts longWaits; // only the limit under test may end the fetch
+    FtpTimeouts shortIdle = longWaits;
+    shortIdle.dataIdleMs = 1500;
+    const struct {
+        const char *what;
+        QJsonObject script;
+        FtpTimeouts timeouts;
+        const char *error; // part of the client's error text
+    } cases[] = {
+        {"data stalls halfway", {{"length", 200000}, {"stall_after", 100000}}, shortIdle,
+         "dejó de enviar datos"},
+        {"endless multi-line greeting", {{"endless_greeting", true}}, longWaits, nullptr},
+        {"control closed after 150", {{"close_after_retr", true}}, longWaits, "cerró la conexión"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtp server(c.script);
+        QTemporaryDir media;
+        {
+            QFile old(media.filePath(kName));
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(oldCopy);
+        }
+        QString error;
+        try {
+            fetchFile(serverAt(server.port()), kFolder, kName, media.path(), {}, c.timeouts);
+        } catch (const Error &e) {
+            error = e.text();
+        }
+        if (c.error)
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.error))) << error.toStdString();
+        else // during the greeting: the connection message
+            EXPECT_EQ(error, kConnectMessage + QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+        EXPECT_EQ(readAll(media.filePath(kName)), oldCopy);
+    }
+}
+
+TEST(Fetch, PassiveModeTable)
+{
+    const struct {
+        const char *what;
+        QJsonObject script;
+        QStringList passiveCommands;
+    } cases[] = {
+        {"EPSV", {}, {"EPSV"}},
+        // PASV names another address; the data goes to the server we talk to.
+        {"PASV after a refused EPSV", {{"epsv", "500 no"}, {"pasv_host", "10,9,8,7"}}, {"EPSV", "PASV"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject script = c.script;
+        script.insert(QStringLiteral("length"), 100000);
+        ScriptedFtp server(script);
+        QTemporaryDir media;
+        DownloadServer settings = serverAt(server.port());
+        settings.passive = true;
+        Seen seen;
+        fetchFile(settings, kFolder, kName, media.path(), recordInto(seen));
+        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
+        EXPECT_EQ(seen.labels.last(), QStringLiteral("100%"));
+        const QStringList commands = server.commands();
+        const int at = int(commands.indexOf(QStringLiteral("TYPE I")));
+        ASSERT_GE(at, 0);
+        const QStringList expected = c.passiveCommands + QStringList{"RETR " + kName, "QUIT"};
+        EXPECT_EQ(commands.mid(at + 1), expected);
+    }
+}
+
+namespace {
+
+// A real server root holding one file under /lpremium/.
+QByteArray serveOneFile(const QTemporaryDir &root, int size)
+{
+    QDir(root.path()).mkpath(QStringLiteral("lpremium"));
+    const QByteArray content = test::scriptedBytes(size);
+    QFile file(root.filePath(QStringLiteral("lpremium/") + kName));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return content;
+}
+
+} // namespace
+
+TEST(Fetch, PassiveModeFromARealServer)
+{
+    QTemporaryDir root;
+    const QByteArray content = serveOneFile(root, 250000);
+    test::RealFtp server(root.path(), QStringLiteral("karaoke"), QStringLiteral("secreto"));
+    QTemporaryDir media;
+    DownloadServer settings = serverAt(server.port());
+    settings.passive = true;
+    Seen seen;
+    fetchFile(settings, kFolder, kName, media.path(), recordInto(seen));
+    EXPECT_EQ(readAll(media.filePath(kName)), content);
+    EXPECT_EQ(seen.labels.last(), QStringLiteral("100%"));
+    EXPECT_EQ(server.retrieved(), QStringList{"lpremium/" + kName});
+}
+
+// Explicit FTPS against a server that demands it on both connections, with a
+// certificate made here: trusted through cafile it serves, in either mode;
+// without cafile the system's store does not know it, and nothing is fetched.
+TEST(Fetch, TlsFromARealServerTable)
+{
+    test::TestCertificate certificate;
+    QTemporaryDir root;
+    const QByteArray content = serveOneFile(root, 250000);
+    test::RealFtp server(root.path(), QStringLiteral("karaoke"), QStringLiteral("secreto"),
+                         {QStringLiteral("--tls"), certificate.certFile(), certificate.keyFile()});
+    const struct {
+        const char *what;
+        const char *host;
+        bool passive;
+        bool trusted;
+    } cases[] = {
+        {"active, cafile", "localhost", false, true},
+        {"passive, cafile", "localhost", true, true},
+        {"by address, cafile", "127.0.0.1", false, true},
+        {"active, system store", "localhost", false, false},
+        {"passive, system store", "localhost", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir media;
+        DownloadServer settings = serverAt(server.port(), QString::fromLatin1(c.host));
+        settings.tls = true;
+        settings.passive = c.passive;
+        if (c.trusted)
+            settings.cafile = certificate.certFile();
+        const int loginsBefore = server.logins();
+        QString error;
+        Seen seen;
+        try {
+            fetchFile(settings, kFolder, kName, media.path(), recordInto(seen));
+        } catch (const Error &e) {
+            error = e.text();
+        }
+        if (c.trusted) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(readAll(media.filePath(kName)), content);
+            EXPECT_EQ(seen.labels.value(seen.labels.size() - 1), QStringLiteral("100%"));
+        } else {
+            EXPECT_EQ(error, kConnectMessage + settings.host);
+            EXPECT_EQ(folderEntries(media.path()), QStringList{});
+            // The password was never sent: the server saw no login.
+            EXPECT_EQ(server.logins(), loginsBefore);
+        }
+    }
 }

@@ -73,9 +73,12 @@ TEST(FetchWait, WindowPaintsTimersWaitKeysQueueInOrder)
                                QStringLiteral("1"), QStringLiteral("abc")});
         }
     };
-    fetchFile({QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("karaoke"),
-               QStringLiteral("secreto")},
-              QStringLiteral("/lpremium/"), QStringLiteral("x.mp4"), media.path(), hooks);
+    DownloadServer settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = server.port();
+    settings.user = QStringLiteral("karaoke");
+    settings.password = QStringLiteral("secreto");
+    fetchFile(settings, QStringLiteral("/lpremium/"), QStringLiteral("x.mp4"), media.path(), hooks);
 
     EXPECT_EQ(ticks, ticksAtStart) << "a timer fired during the fetch";
     EXPECT_GT(canvas->paints, paintsAtStart) << "the window did not paint during the fetch";

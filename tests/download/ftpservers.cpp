@@ -61,9 +61,34 @@ QStringList ScriptedFtp::commands()
     return out;
 }
 
-RealFtp::RealFtp(const QString &root, const QString &user, const QString &password)
-    : PythonServer(helper("real_ftp.py"), {root, user, password}), root_(QDir(root).canonicalPath())
+RealFtp::RealFtp(const QString &root, const QString &user, const QString &password,
+                 const QStringList &options)
+    : PythonServer(helper("real_ftp.py"), QStringList{root, user, password} + options),
+      root_(QDir(root).canonicalPath())
 {
+}
+
+TestCertificate::TestCertificate()
+{
+    const int rc = QProcess::execute(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=localhost"),
+         QStringLiteral("-addext"), QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1"),
+         QStringLiteral("-keyout"), keyFile(), QStringLiteral("-out"), certFile()});
+    if (rc != 0)
+        ADD_FAILURE() << "openssl could not make a certificate";
+}
+
+QString TestCertificate::certFile() const
+{
+    return dir_.filePath(QStringLiteral("cert.pem"));
+}
+
+QString TestCertificate::keyFile() const
+{
+    return dir_.filePath(QStringLiteral("key.pem"));
 }
 
 void RealFtp::collect()

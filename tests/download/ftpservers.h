@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace lirana::test {
@@ -30,10 +31,12 @@ public:
     QStringList commands();
 };
 
-// A real server on ROOT with one account.
+// A real server on ROOT with one account; options as real_ftp.py takes them
+// ("--rate", "65536"; "--tls", cert, key).
 class RealFtp : public PythonServer {
 public:
-    RealFtp(const QString &root, const QString &user, const QString &password);
+    RealFtp(const QString &root, const QString &user, const QString &password,
+            const QStringList &options = {});
     // Paths retrieved so far, relative to ROOT, in order.
     QStringList retrieved();
     int logins();
@@ -42,6 +45,18 @@ private:
     void collect();
     QString root_;
     QStringList lines_;
+};
+
+// A certificate for "localhost" and 127.0.0.1 with its key, made by openssl
+// in a temporary folder.
+class TestCertificate {
+public:
+    TestCertificate();
+    QString certFile() const;
+    QString keyFile() const;
+
+private:
+    QTemporaryDir dir_;
 };
 
 // A loopback port that refuses connections.

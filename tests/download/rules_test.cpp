@@ -8,6 +8,7 @@
 #include "download/progress.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,68 @@ TEST(FtpReplyParser, MultiLineReplyEndsAtItsCodeAndABlank)
     EXPECT_EQ(parser.feed(QStringLiteral("200"))->code, 200);
 }
 
+TEST(FtpReplyParser, TakesRepliesFromBytesAsTheyCome)
+{
+    FtpReplyParser parser;
+    QByteArray bytes("220-Hola\r\n  mas texto\r\n22");
+    EXPECT_FALSE(parser.take(bytes));
+    EXPECT_EQ(bytes, QByteArray("22"));
+    bytes += "0 listo\r\n331 clave\n150 ";
+    const auto greeting = parser.take(bytes);
+    ASSERT_TRUE(greeting);
+    EXPECT_EQ(greeting->code, 220);
+    EXPECT_EQ(greeting->lines.size(), 3);
+    const auto next = parser.take(bytes);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->code, 331);
+    EXPECT_FALSE(parser.take(bytes));
+    EXPECT_EQ(bytes, QByteArray("150 "));
+}
+
+// However a server goes on, a reply fails within a few KB.
+TEST(FtpReplyParser, LimitsTable)
+{
+    const QByteArray longLine = "220-" + QByteArray(4000, 'x') + "\r\n";
+    const struct {
+        const char *what;
+        QByteArray chunk; // sent again and again
+        bool firstLineOk;
+    } cases[] = {
+        {"endless multi-line reply of long lines", longLine, true},
+        {"endless multi-line reply of short lines", "220-x\r\n", true},
+        {"a line without end", QByteArray(1000, 'y'), false},
+        {"one overlong line", "220 " + QByteArray(5000, 'z') + "\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FtpReplyParser parser;
+        QByteArray inbox;
+        int fed = 0;
+        bool failed = false;
+        try {
+            for (; fed < 100000; ++fed) {
+                inbox += c.chunk;
+                EXPECT_FALSE(parser.take(inbox));
+            }
+        } catch (const Error &) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed);
+        const qint64 bytesFed = qint64(fed + 1) * c.chunk.size();
+        EXPECT_LE(bytesFed, 3 * FtpReplyParser::kMaxReplyBytes);
+        EXPECT_LE(inbox.size(), FtpReplyParser::kMaxLineBytes + c.chunk.size());
+    }
+    // Within the limits all is well.
+    FtpReplyParser parser;
+    QByteArray inbox;
+    for (int i = 0; i < 50; ++i)
+        inbox += "220-linea " + QByteArray::number(i) + "\r\n";
+    inbox += "220 listo\r\n";
+    const auto reply = parser.take(inbox);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->lines.size(), 51);
+}
+
 TEST(FtpReplyParser, RejectsLinesThatBeginNoReply)
 {
     for (const char *line : {"", "22 corto", "abc texto", "220x", "099 bajo"}) {
@@ -65,6 +128,13 @@ TEST(SizeFromReply, Table)
     };
     for (const auto &c : cases)
         EXPECT_EQ(sizeFromReply(single(QString::fromLatin1(c.line))), c.size) << c.line;
+
+    // Of a multi-line 213 reply, the last line counts.
+    FtpReplyParser parser;
+    QByteArray bytes("213-Tamano\r\n213 5000\r\n");
+    EXPECT_EQ(sizeFromReply(*parser.take(bytes)), 5000);
+    bytes = "213-5000\r\n213 fin\r\n";
+    EXPECT_EQ(sizeFromReply(*parser.take(bytes)), -1);
 }
 
 TEST(Progress, MaximumAndViewTable)
@@ -130,6 +200,70 @@ TEST(DownloadServerFile, ReadsKeysAndKeepsTheFileToItsOwner)
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup
                           | QFileDevice::WriteOther));
+    EXPECT_FALSE(server.passive);
+    EXPECT_FALSE(server.tls);
+    EXPECT_EQ(server.cafile, QString());
+}
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes, mode_t mode)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+} // namespace
+
+// Narrowing takes group and other bits away and nothing else; a link is read
+// but neither it nor the file it points to is changed.
+TEST(DownloadServerFile, NarrowingTable)
+{
+    const struct { mode_t before, after; } cases[] = {
+        {0644, 0600}, {0444, 0400}, {0600, 0600}, {0400, 0400}, {0640, 0600}, {0666, 0600},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Servidor.ini"));
+    for (const auto &c : cases) {
+        writeFile(path, "[servidor]\nhost=h\n", c.before);
+        EXPECT_EQ(readDownloadServer(path).host, QStringLiteral("h"));
+        EXPECT_EQ(modeOf(path), c.after) << std::oct << c.before;
+    }
+
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("compartido.ini"));
+    writeFile(target, "[servidor]\nhost=enlazado\n", 0444);
+    const QString link = dir.filePath(QStringLiteral("Enlace.ini"));
+    ASSERT_TRUE(QFile::link(target, link));
+    EXPECT_EQ(readDownloadServer(link).host, QStringLiteral("enlazado"));
+    EXPECT_EQ(modeOf(target), mode_t(0444));
+}
+
+TEST(DownloadServerFile, OptInKeysAndOversizedFile)
+{
+    const DownloadServer on = parseDownloadServer(
+        "[servidor]\nhost=h\npassive=yes\ntls=YES\ncafile=/etc/ca.pem\nport=\n");
+    EXPECT_TRUE(on.passive);
+    EXPECT_TRUE(on.tls);
+    EXPECT_EQ(on.cafile, QStringLiteral("/etc/ca.pem"));
+    EXPECT_EQ(on.port, 21);
+    const DownloadServer off = parseDownloadServer("[servidor]\nhost=h\npassive=no\ntls=quizas\n");
+    EXPECT_FALSE(off.passive);
+    EXPECT_FALSE(off.tls);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Servidor.ini"));
+    writeFile(path, "[servidor]\nhost=h\n;" + QByteArray(200 * 1024, 'x') + "\n", 0600);
+    EXPECT_EQ(readDownloadServer(path).host, QString());
 }
 
 TEST(DownloadServerFile, DefaultsMissingFileAndBadPort)
@@ -139,6 +273,8 @@ TEST(DownloadServerFile, DefaultsMissingFileAndBadPort)
 
     const struct { const char *text; quint16 port; } cases[] = {
         {"[servidor]\nhost=h\n", 21},
+        {"[servidor]\nhost=h\nport=\n", 21},
+        {"[servidor]\nhost=h\nport=  \n", 21},
         {"[servidor]\nhost=h\nport=0\n", 0},
         {"[servidor]\nhost=h\nport=70000\n", 0},
         {"[servidor]\nhost=h\nport=veintiuno\n", 0},

@@ -10,6 +10,7 @@ Script keys (all optional):
   password      the password that logs in             "secreto"
   cwd           reply to CWD                          "250 ok"
   size          reply to SIZE, "{n}" is the length    "213 {n}"
+  size_image    reply to SIZE in type I               as size
   retr          reply to RETR                         "150 opening"
   length        bytes of the file                     1000
   connect_data  open the data connection              true
@@ -18,6 +19,12 @@ Script keys (all optional):
   final         final reply after the data; null for none   "226 done"
   chunk         bytes per send                        32768
   delay         seconds between sends                 0
+  stall_after   stop sending after this many bytes, the connection left open
+  close_after_retr  close the control connection right after the RETR reply
+  endless_greeting  greet with "220-" and 4000 bytes, again and again, forever
+  epsv          reply to EPSV, "{port}" is the listening port
+                "229 Entering Extended Passive Mode (|||{port}|)"
+  pasv_host     address the PASV reply names         "127,0,0,1"
 """
 import json
 import socket
@@ -48,9 +55,24 @@ def main():
         for line in lines:
             conn.sendall(line.encode() + b"\r\n")
 
+    if script.get("endless_greeting"):
+        line = b"220-" + b"x" * 4000 + b"\r\n"
+        try:
+            while True:
+                conn.sendall(line)
+        except OSError:
+            return
     reply(*script.get("greeting", ["220 ready"]))
     mode = "A"
     port_addr = None
+    passive = None
+
+    def listen_passive():
+        p = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        p.bind(("127.0.0.1", 0))
+        p.listen(1)
+        p.settimeout(30)
+        return p
     while True:
         raw = rfile.readline()
         if not raw:
@@ -69,7 +91,21 @@ def main():
         elif verb == "CWD":
             reply(script.get("cwd", "250 ok"))
         elif verb == "SIZE":
-            reply(script.get("size", "213 {n}").replace("{n}", str(length)))
+            answer = script.get("size", "213 {n}")
+            if mode == "I":
+                answer = script.get("size_image", answer)
+            reply(answer.replace("{n}", str(length)))
+        elif verb == "EPSV":
+            answer = script.get("epsv", "229 Entering Extended Passive Mode (|||{port}|)")
+            if answer.startswith("229"):
+                passive = listen_passive()
+                answer = answer.replace("{port}", str(passive.getsockname()[1]))
+            reply(answer)
+        elif verb == "PASV":
+            passive = listen_passive()
+            port = passive.getsockname()[1]
+            host = script.get("pasv_host", "127,0,0,1")
+            reply(f"227 Entering Passive Mode ({host},{port // 256},{port % 256})")
         elif verb == "PORT":
             n = [int(x) for x in arg.split(",")]
             port_addr = (".".join(map(str, n[:4])), n[4] * 256 + n[5])
@@ -79,6 +115,8 @@ def main():
             reply(first)
             if not first.startswith("1"):
                 continue
+            if script.get("close_after_retr"):
+                break
             if script.get("connect_data", True):
                 if script.get("foreign_first", False):
                     evil = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -90,15 +128,23 @@ def main():
                     except OSError:
                         pass
                     evil.close()
-                d = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-                d.connect(port_addr)
+                if passive is not None:
+                    d, _ = passive.accept()
+                else:
+                    d = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                    d.connect(port_addr)
                 cut = script.get("cut_after")
+                stall = script.get("stall_after")
                 payload = data if cut is None else data[:cut]
+                if stall is not None:
+                    payload = data[:stall]
                 chunk = script.get("chunk", 32768)
                 for i in range(0, len(payload), chunk):
                     d.sendall(payload[i:i + chunk])
                     if script.get("delay", 0):
                         time.sleep(script["delay"])
+                if stall is not None:
+                    time.sleep(3600)
                 if cut is not None:
                     d.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
                 d.close()

@@ -13,11 +13,13 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -95,6 +97,25 @@ protected:
     }
 };
 
+// The window active and holding the X keyboard focus, so typed keys reach it.
+void focusForTyping(TForm1 &form)
+{
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"),
+                                                           QStringLiteral("--sync"),
+                                                           QString::number(form.winId())}),
+              0);
+}
+
+// A shell command started now, running while the UI thread is busy.
+void startBeside(QProcess &process, const QString &command)
+{
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    if (!process.waitForStarted())
+        ADD_FAILURE() << "could not start: " << command.toStdString();
+}
+
 void expectCoverBack(TForm1 &form)
 {
     EXPECT_FALSE(form.Panel3->isVisible());
@@ -105,7 +126,8 @@ void expectCoverBack(TForm1 &form)
 // The window built but not yet run: the test sets the scene before the
 // sample offer's timer can fire, then shows it.
 struct Scene {
-    Scene() : fixture(true, false), server(root.path(), kUser, kPassword)
+    explicit Scene(const QStringList &serverOptions = {})
+        : fixture(true, false), server(root.path(), kUser, kPassword, serverOptions)
     {
         writeSettings(fixture.folder, server.port());
     }
@@ -262,12 +284,9 @@ TEST(DownloadWindow, PaintsDuringTheFetchAndKeysActAfterIt)
     fixture.form->showFirst();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fixture.form.get()));
     TForm1 &form = *fixture.form;
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"),
-                                                           QStringLiteral("--sync"),
-                                                           QString::number(form.winId())}),
-              0);
+    focusForTyping(form);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     // The labels seen painted while the download runs.
     QStringList painted;
@@ -300,19 +319,175 @@ TEST(DownloadWindow, PaintsDuringTheFetchAndKeysActAfterIt)
     ASSERT_NE(sink, nullptr);
     sink->installEventFilter(&keySpy);
     QProcess typist;
-    typist.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.5; xdotool type xy")});
-    ASSERT_TRUE(typist.waitForStarted());
+    startBeside(typist, QStringLiteral("sleep 0.5; xdotool type xy"));
     form.SpeedButton7->click();
     const QString keysDuring = keySpy.keys;
     const bool typedDuring = typist.state() == QProcess::NotRunning;
     form.Label3->removeEventFilter(&spy);
 
     EXPECT_EQ(form.Memo4->toPlainText(), QStringLiteral("Descargando archivos...\n") + entry(6) + "   Ok");
-    EXPECT_GE(painted.size(), 5) << painted.join(QLatin1Char(' ')).toStdString();
+    // Painted while the data came, not only at the end.
+    EXPECT_GE(painted.size(), 2) << painted.join(QLatin1Char(' ')).toStdString();
+    EXPECT_NE(painted.first(), QStringLiteral("100%"));
     EXPECT_EQ(painted.last(), QStringLiteral("100%"));
     EXPECT_TRUE(typedDuring) << "the download ended before the key was typed";
     EXPECT_EQ(keysDuring, QString()) << "a key acted during the download";
     EXPECT_TRUE(waitFor([&] { return keySpy.keys == QLatin1String("xy"); }))
         << keySpy.keys.toStdString();
     sink->removeEventFilter(&keySpy);
+}
+
+namespace {
+
+// A song on the server big enough to take several seconds at the server's
+// rate, and a window ready to be typed at.
+constexpr int kRate = 64 * 1024; // bytes per second
+constexpr int kSlowSong = 6 * kRate;
+const QStringList kThrottled{QStringLiteral("--rate"), QString::number(kRate)};
+
+void makeSlowSong(const ServerRoot &root, int number)
+{
+    touch(root.path() + "/lpremium/" + entry(number), QByteArray(kSlowSong, 'k'));
+}
+
+QStringList partFiles(const TempProgramFolder &folder)
+{
+    return QDir(folder.media()).entryList({QStringLiteral("*.part")},
+                                          QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST(DownloadWindow, EscapeCancelsTheWholeRun)
+{
+    if (!haveRealDisplay())
+        GTEST_SKIP() << "needs an X display to type into";
+    Scene scene(kThrottled);
+    makeSlowSong(scene.root, 1);
+    scene.fillMedia({1, 4});
+    scene.show();
+    focusForTyping(scene.form());
+    if (HasFatalFailure())
+        return;
+
+    QProcess typist;
+    startBeside(typist, QStringLiteral("sleep 1.5; xdotool key Escape"));
+    scene.form().SpeedButton7->click();
+    typist.waitForFinished();
+
+    // The first song was under way and the second never asked for.
+    EXPECT_EQ(scene.server.retrieved(), QStringList{"lpremium/" + entry(1)});
+    EXPECT_EQ(scene.form().Memo4->toPlainText(), QStringLiteral("Descargando archivos..."));
+    EXPECT_FALSE(QFile::exists(scene.fixture.folder.media() + '/' + entry(1)));
+    EXPECT_EQ(partFiles(scene.fixture.folder), QStringList{});
+    EXPECT_EQ(mediaEntries(scene.fixture.folder).size(), 15);
+    EXPECT_EQ(scene.fixture.dialogs->count(QStringLiteral("error")), 0);
+    expectCoverBack(scene.form());
+}
+
+TEST(DownloadWindow, CloseRequestCancelsAndCloses)
+{
+    if (!haveRealDisplay())
+        GTEST_SKIP() << "needs an X display";
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Scene scene(kThrottled);
+    makeSlowSong(scene.root, 1);
+    scene.fillMedia({1});
+    scene.show();
+
+    QProcess closer;
+    closer.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(LIRANA_SOURCE_DIR "/tests/download/close_window.py"),
+                  QString::number(scene.form().winId()), QStringLiteral("1.5")});
+    ASSERT_TRUE(closer.waitForStarted());
+    scene.form().SpeedButton7->click();
+    closer.waitForFinished();
+
+    EXPECT_EQ(scene.server.retrieved(), QStringList{"lpremium/" + entry(1)});
+    EXPECT_EQ(partFiles(scene.fixture.folder), QStringList{});
+    EXPECT_FALSE(QFile::exists(scene.fixture.folder.media() + '/' + entry(1)));
+    // The close asked for during the download is carried out after it.
+    EXPECT_TRUE(waitFor([&] { return !scene.form().isVisible(); }));
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+}
+
+namespace {
+
+// What a screenshot shows of the progress label: mostly the panel's face
+// colour, with dark text pixels on it.
+struct LabelShot {
+    int face = 0;
+    int dark = 0;
+    QByteArray darkMask; // which pixels are dark: tells one text from another
+    QByteArray bar;      // the bar's pixels
+};
+
+LabelShot readShot(const QImage &window, const QRect &label, const QRect &bar)
+{
+    LabelShot shot;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QColor c = window.pixelColor(x, y);
+            const bool isFace = qAbs(c.red() - D::kPanelFace.red()) < 12
+                                && qAbs(c.green() - D::kPanelFace.green()) < 12
+                                && qAbs(c.blue() - D::kPanelFace.blue()) < 12;
+            const bool isDark = c.lightness() < 100;
+            shot.face += isFace;
+            shot.dark += isDark;
+            shot.darkMask += isDark ? '1' : '0';
+        }
+    for (int x = bar.left(); x <= bar.right(); ++x)
+        shot.bar += char(window.pixelColor(x, bar.center().y()).lightness());
+    return shot;
+}
+
+} // namespace
+
+TEST(DownloadWindow, ProgressLabelReadableAndCurrentOnASlowLink)
+{
+    if (!haveRealDisplay())
+        GTEST_SKIP() << "needs an X display to take screenshots";
+    Scene scene(kThrottled);
+    makeSlowSong(scene.root, 6);
+    scene.fillMedia({6});
+    scene.show();
+    TForm1 &form = scene.form();
+
+    // Screenshots by the X server while the UI thread is busy downloading.
+    QTemporaryDir shots;
+    QProcess camera;
+    startBeside(camera, QStringLiteral("for i in $(seq 100 160); do import -window %1 %2/$i.png; "
+                                       "sleep 0.2; done")
+                            .arg(form.winId())
+                            .arg(shots.path()));
+    form.SpeedButton7->click();
+    camera.kill();
+    camera.waitForFinished();
+
+    ASSERT_EQ(form.Memo4->toPlainText(), QStringLiteral("Descargando archivos...\n") + entry(6) + "   Ok");
+    const QRect panel = form.Panel3->geometry();
+    const QRect label(panel.left() + 2, panel.top() + D::kLabel3Top, D::kLabel3Right - 2, 13);
+    const QRect bar(panel.left() + D::kBarra.left + 2, panel.top() + D::kBarra.top,
+                    D::kBarra.width - 4, D::kBarra.height);
+    QList<LabelShot> readable;
+    for (const QString &file : QDir(shots.path()).entryList({QStringLiteral("*.png")}, QDir::Files,
+                                                            QDir::Name)) {
+        const QImage image(shots.filePath(file));
+        if (image.isNull() || !image.rect().contains(panel))
+            continue;
+        const LabelShot shot = readShot(image, label, bar);
+        // Dark text on the face colour; shots before or after the panel
+        // show other things there.
+        if (shot.face > label.width() * label.height() / 2 && shot.dark >= 8)
+            readable << shot;
+    }
+    ASSERT_GE(readable.size(), 2) << "no readable label in the screenshots";
+    int labelChanges = 0;
+    int barMoves = 0;
+    for (int i = 1; i < readable.size(); ++i) {
+        labelChanges += readable[i].darkMask != readable[i - 1].darkMask;
+        barMoves += readable[i].bar != readable[i - 1].bar;
+    }
+    EXPECT_GE(barMoves, 1);
+    EXPECT_GE(labelChanges, 1) << "the label did not change while the bar moved";
 }
