@@ -467,3 +467,51 @@ TEST(Fetch, TlsFromARealServerTable)
         }
     }
 }
+
+// A connect attempt that is never answered gives up at our own limit.
+TEST(Fetch, ConnectAttemptGivesUpAtItsLimit)
+{
+    ScriptedFtp server({{"no_answer", true}});
+    FtpTimeouts timeouts;
+    timeouts.connectMs = 1500;
+    FtpClient client(timeouts);
+    try {
+        client.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ADD_FAILURE() << "connected to a full queue";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("sin respuesta"))) << e.text().toStdString();
+    }
+    QTemporaryDir media;
+    try {
+        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), {}, timeouts);
+        ADD_FAILURE() << "fetched from a full queue";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), kConnectMessage + QStringLiteral("127.0.0.1"));
+    }
+    EXPECT_EQ(folderEntries(media.path()), QStringList{});
+}
+
+// A server that cannot secure the session never sees the account: no
+// fallback to plain FTP.
+TEST(Fetch, TlsRefusedSendsNoAccount)
+{
+    for (const char *auth : {"502 no", "534 politica", "234 adelante"}) {
+        SCOPED_TRACE(auth);
+        ScriptedFtp server({{"auth", auth}});
+        DownloadServer settings = serverAt(server.port());
+        settings.tls = true;
+        QTemporaryDir media;
+        try {
+            fetchFile(settings, kFolder, kName, media.path(), {}, quick());
+            ADD_FAILURE() << "fetched without TLS";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.text(), kConnectMessage + settings.host);
+        }
+        const QStringList commands = server.commands();
+        EXPECT_EQ(commands.value(0), QStringLiteral("AUTH TLS"));
+        for (const QString &command : commands)
+            EXPECT_FALSE(command.startsWith(QLatin1String("USER")) || command.contains(QLatin1String("secreto")))
+                << command.toStdString();
+        EXPECT_EQ(folderEntries(media.path()), QStringList{});
+    }
+}

@@ -25,6 +25,8 @@ Script keys (all optional):
   epsv          reply to EPSV, "{port}" is the listening port
                 "229 Entering Extended Passive Mode (|||{port}|)"
   pasv_host     address the PASV reply names         "127,0,0,1"
+  no_answer     take no connection at all: the listening queue is full, so
+                a connect attempt is never answered
 """
 import json
 import socket
@@ -45,6 +47,13 @@ def main():
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", 0))
+    if script.get("no_answer"):
+        listener.listen(0)
+        filler = socket.create_connection(listener.getsockname())
+        print(listener.getsockname()[1], flush=True)
+        time.sleep(3600)
+        filler.close()
+        return
     listener.listen(1)
     print(listener.getsockname()[1], flush=True)
     conn, _ = listener.accept()
@@ -73,89 +82,94 @@ def main():
         p.listen(1)
         p.settimeout(30)
         return p
-    while True:
-        raw = rfile.readline()
-        if not raw:
-            break
-        line = raw.decode(errors="replace").rstrip("\r\n")
-        verb, _, arg = line.partition(" ")
-        verb = verb.upper()
-        received.append(f"{line} [{mode}]" if verb == "SIZE" else line)
-        if verb == "USER":
-            reply("331 password please")
-        elif verb == "PASS":
-            reply("230 welcome" if arg == script.get("password", "secreto") else "530 wrong")
-        elif verb == "TYPE":
-            mode = arg
-            reply("200 type set")
-        elif verb == "CWD":
-            reply(script.get("cwd", "250 ok"))
-        elif verb == "SIZE":
-            answer = script.get("size", "213 {n}")
-            if mode == "I":
-                answer = script.get("size_image", answer)
-            reply(answer.replace("{n}", str(length)))
-        elif verb == "EPSV":
-            answer = script.get("epsv", "229 Entering Extended Passive Mode (|||{port}|)")
-            if answer.startswith("229"):
-                passive = listen_passive()
-                answer = answer.replace("{port}", str(passive.getsockname()[1]))
-            reply(answer)
-        elif verb == "PASV":
-            passive = listen_passive()
-            port = passive.getsockname()[1]
-            host = script.get("pasv_host", "127,0,0,1")
-            reply(f"227 Entering Passive Mode ({host},{port // 256},{port % 256})")
-        elif verb == "PORT":
-            n = [int(x) for x in arg.split(",")]
-            port_addr = (".".join(map(str, n[:4])), n[4] * 256 + n[5])
-            reply("200 port ok")
-        elif verb == "RETR":
-            first = script.get("retr", "150 opening")
-            reply(first)
-            if not first.startswith("1"):
-                continue
-            if script.get("close_after_retr"):
+    try:
+        while True:
+            raw = rfile.readline()
+            if not raw:
                 break
-            if script.get("connect_data", True):
-                if script.get("foreign_first", False):
-                    evil = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-                    evil.bind(("127.0.0.2", 0))
-                    evil.connect(port_addr)
-                    try:
-                        evil.sendall(b"EVIL" * 1000)
-                        time.sleep(0.2)
-                    except OSError:
-                        pass
-                    evil.close()
-                if passive is not None:
-                    d, _ = passive.accept()
-                else:
-                    d = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-                    d.connect(port_addr)
-                cut = script.get("cut_after")
-                stall = script.get("stall_after")
-                payload = data if cut is None else data[:cut]
-                if stall is not None:
-                    payload = data[:stall]
-                chunk = script.get("chunk", 32768)
-                for i in range(0, len(payload), chunk):
-                    d.sendall(payload[i:i + chunk])
-                    if script.get("delay", 0):
-                        time.sleep(script["delay"])
-                if stall is not None:
-                    time.sleep(3600)
-                if cut is not None:
-                    d.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-                d.close()
-            final = script.get("final", "226 done")
-            if final is not None:
-                reply(final)
-        elif verb == "QUIT":
-            reply("221 bye")
-            break
-        else:
-            reply("502 not here")
+            line = raw.decode(errors="replace").rstrip("\r\n")
+            verb, _, arg = line.partition(" ")
+            verb = verb.upper()
+            received.append(f"{line} [{mode}]" if verb == "SIZE" else line)
+            if verb == "USER":
+                reply("331 password please")
+            elif verb == "PASS":
+                reply("230 welcome" if arg == script.get("password", "secreto") else "530 wrong")
+            elif verb == "TYPE":
+                mode = arg
+                reply("200 type set")
+            elif verb == "CWD":
+                reply(script.get("cwd", "250 ok"))
+            elif verb == "SIZE":
+                answer = script.get("size", "213 {n}")
+                if mode == "I":
+                    answer = script.get("size_image", answer)
+                reply(answer.replace("{n}", str(length)))
+            elif verb == "EPSV":
+                answer = script.get("epsv", "229 Entering Extended Passive Mode (|||{port}|)")
+                if answer.startswith("229"):
+                    passive = listen_passive()
+                    answer = answer.replace("{port}", str(passive.getsockname()[1]))
+                reply(answer)
+            elif verb == "PASV":
+                passive = listen_passive()
+                port = passive.getsockname()[1]
+                host = script.get("pasv_host", "127,0,0,1")
+                reply(f"227 Entering Passive Mode ({host},{port // 256},{port % 256})")
+            elif verb == "PORT":
+                n = [int(x) for x in arg.split(",")]
+                port_addr = (".".join(map(str, n[:4])), n[4] * 256 + n[5])
+                reply("200 port ok")
+            elif verb == "RETR":
+                first = script.get("retr", "150 opening")
+                reply(first)
+                if not first.startswith("1"):
+                    continue
+                if script.get("close_after_retr"):
+                    break
+                if script.get("connect_data", True):
+                    if script.get("foreign_first", False):
+                        evil = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                        evil.bind(("127.0.0.2", 0))
+                        evil.connect(port_addr)
+                        try:
+                            evil.sendall(b"EVIL" * 1000)
+                            time.sleep(0.2)
+                        except OSError:
+                            pass
+                        evil.close()
+                    if passive is not None:
+                        d, _ = passive.accept()
+                    else:
+                        d = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                        d.connect(port_addr)
+                    cut = script.get("cut_after")
+                    stall = script.get("stall_after")
+                    payload = data if cut is None else data[:cut]
+                    if stall is not None:
+                        payload = data[:stall]
+                    chunk = script.get("chunk", 32768)
+                    for i in range(0, len(payload), chunk):
+                        d.sendall(payload[i:i + chunk])
+                        if script.get("delay", 0):
+                            time.sleep(script["delay"])
+                    if stall is not None:
+                        time.sleep(3600)
+                    if cut is not None:
+                        d.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    d.close()
+                final = script.get("final", "226 done")
+                if final is not None:
+                    reply(final)
+            elif verb == "AUTH":
+                reply(script.get("auth", "502 not here"))
+            elif verb == "QUIT":
+                reply("221 bye")
+                break
+            else:
+                reply("502 not here")
+    except OSError:
+        pass  # the client went away; what it sent is still reported
     conn.close()
     for line in received:
         print("CMD " + line, flush=True)
