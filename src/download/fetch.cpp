@@ -33,36 +33,24 @@ QList<QSslCertificate> caCertificates(const QString &path)
     return certificates;
 }
 
-FtpOptions optionsFor(const DownloadServer &server)
-{
-    FtpOptions options;
-    options.passive = server.passive;
-    options.tls = server.tls;
-    if (server.tls && !server.cafile.isEmpty())
-        options.caCertificates = caCertificates(server.cafile);
-    return options;
-}
-
-// Connect and log in; every failure here reads the same to the caller. A
-// cancel stays a cancel.
-void openSession(FtpClient &client, const DownloadServer &server)
+// Connect and log in; every failure here, a cafile that gives no
+// certificate included, reads the same to the caller. A cancel stays a cancel.
+std::unique_ptr<FtpClient> openSession(const DownloadServer &server, const FtpTimeouts &timeouts)
 {
     try {
         if (server.host.isEmpty() || server.port == 0)
             throw Error(QString());
-        client.connectToHost(server.host, server.port);
-        client.login(server.user, server.password);
+        FtpOptions options;
+        options.passive = server.passive;
+        options.tls = server.tls;
+        if (server.tls && !server.cafile.isEmpty())
+            options.caCertificates = caCertificates(server.cafile);
+        auto client = std::make_unique<FtpClient>(timeouts, options);
+        client->connectToHost(server.host, server.port);
+        client->login(server.user, server.password);
+        return client;
     } catch (const Cancelled &) {
         throw;
-    } catch (const std::exception &) {
-        throw Error(QLatin1String(download::kConnectFailed) + server.host);
-    }
-}
-
-FtpOptions sessionOptions(const DownloadServer &server)
-{
-    try {
-        return optionsFor(server);
     } catch (const std::exception &) {
         throw Error(QLatin1String(download::kConnectFailed) + server.host);
     }
@@ -126,8 +114,8 @@ void fetchFile(const DownloadServer &server, const QString &remoteFolder, const 
 
     const InputHold hold;
     InputHold::throwIfCancelled();
-    FtpClient client(timeouts, sessionOptions(server));
-    openSession(client, server);
+    const std::unique_ptr<FtpClient> session = openSession(server, timeouts);
+    FtpClient &client = *session;
     try {
         client.changeDir(remoteFolder);
         const qint64 size = client.size(name);

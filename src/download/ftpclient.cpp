@@ -315,7 +315,7 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     const auto readable = [&] {
         return data.bytesAvailable() > 0 || !connected(data) || !controlOpen();
     };
-    const auto block_ = [&](int ms) {
+    const auto wait = [&](int ms) {
         // The control connection is looked at too, so its closing is seen.
         if (!data.waitForReadyRead(ms) && control_.bytesAvailable() == 0)
             control_.waitForReadyRead(0);
@@ -324,7 +324,7 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     while (open) {
         qint64 filled = 0;
         while (filled < block.size()) {
-            if (!WindowPump::waitUntil(readable, block_, QDeadlineTimer(timeouts_.dataIdleMs)))
+            if (!WindowPump::waitUntil(readable, wait, QDeadlineTimer(timeouts_.dataIdleMs)))
                 fail(QStringLiteral("el servidor dejó de enviar datos"));
             if (data.bytesAvailable() == 0) {
                 if (connected(data))

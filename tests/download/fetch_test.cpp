@@ -70,6 +70,24 @@ FtpTimeouts quick()
     return t;
 }
 
+constexpr int kWholeLength = 100000;
+
+// One fetch from a scripted server playing `script` with a file of 100000
+// bytes: checks that the file arrived whole and alone, and gives back the
+// commands the server received.
+QStringList fetchWhole(QJsonObject script, Seen &seen, bool passive = false)
+{
+    script.insert(QStringLiteral("length"), kWholeLength);
+    ScriptedFtp server(script);
+    QTemporaryDir media;
+    DownloadServer settings = serverAt(server.port());
+    settings.passive = passive;
+    fetchFile(settings, kFolder, kName, media.path(), recordInto(seen));
+    EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(kWholeLength));
+    EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    return server.commands();
+}
+
 } // namespace
 
 TEST(Fetch, SpeaksTheConversationInOrder)
@@ -140,15 +158,9 @@ TEST(Fetch, ServerVariantsTable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QJsonObject script = c.script;
-        script.insert(QStringLiteral("length"), 100000);
-        ScriptedFtp server(script);
-        QTemporaryDir media;
         Seen seen;
-        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
-        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
+        fetchWhole(c.script, seen);
         EXPECT_EQ(seen.labels.value(seen.labels.size() - 1), QStringLiteral("100%"));
-        EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
     }
 }
 
@@ -292,15 +304,9 @@ TEST(Fetch, SizeRepliesTable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QJsonObject script = c.script;
-        script.insert(QStringLiteral("length"), 100000);
-        ScriptedFtp server(script);
-        QTemporaryDir media;
         Seen seen;
-        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), recordInto(seen));
+        const QStringList commands = fetchWhole(c.script, seen);
         EXPECT_EQ(seen.maximum, c.maximum);
-        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
-        QStringList commands = server.commands();
         // From SIZE up to the data connection, with TYPE I sent once.
         const int from = int(commands.indexOf(c.sizeCommands.first()));
         ASSERT_GE(from, 0) << commands.join(QLatin1Char('|')).toStdString();
@@ -369,17 +375,9 @@ TEST(Fetch, PassiveModeTable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QJsonObject script = c.script;
-        script.insert(QStringLiteral("length"), 100000);
-        ScriptedFtp server(script);
-        QTemporaryDir media;
-        DownloadServer settings = serverAt(server.port());
-        settings.passive = true;
         Seen seen;
-        fetchFile(settings, kFolder, kName, media.path(), recordInto(seen));
-        EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(100000));
+        const QStringList commands = fetchWhole(c.script, seen, true);
         EXPECT_EQ(seen.labels.last(), QStringLiteral("100%"));
-        const QStringList commands = server.commands();
         const int at = int(commands.indexOf(QStringLiteral("TYPE I")));
         ASSERT_GE(at, 0);
         const QStringList expected = c.passiveCommands + QStringList{"RETR " + kName, "QUIT"};
