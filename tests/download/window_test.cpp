@@ -5,6 +5,7 @@
 #include "app/speedbutton.h"
 #include "app/tform1.h"
 #include "download/downloadconstants.h"
+#include "download/progressbar.h"
 #include "fixtures.h"
 #include "ftpservers.h"
 
@@ -389,7 +390,11 @@ TEST(DownloadWindow, CloseRequestCancelsAndCloses)
 {
     if (!haveRealDisplay())
         GTEST_SKIP() << "needs an X display";
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The window closes; the tests go on.
+    struct KeepRunning {
+        KeepRunning() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+        ~KeepRunning() { QGuiApplication::setQuitOnLastWindowClosed(true); }
+    } keepRunning;
     Scene scene(kThrottled);
     makeSlowSong(scene.root, 1);
     scene.fillMedia({1});
@@ -408,7 +413,6 @@ TEST(DownloadWindow, CloseRequestCancelsAndCloses)
     EXPECT_FALSE(QFile::exists(scene.fixture.folder.media() + '/' + entry(1)));
     // The close asked for during the download is carried out after it.
     EXPECT_TRUE(waitFor([&] { return !scene.form().isVisible(); }));
-    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 namespace {
@@ -490,4 +494,23 @@ TEST(DownloadWindow, ProgressLabelReadableAndCurrentOnASlowLink)
     }
     EXPECT_GE(barMoves, 1);
     EXPECT_GE(labelChanges, 1) << "the label did not change while the bar moved";
+}
+
+// With no size the bar is drawn empty, as for a size not yet begun, never as
+// Qt's striped "busy" bar.
+TEST(DownloadWindow, UnknownSizeLeavesTheBarEmpty)
+{
+    const auto drawn = [](QProgressBar &bar, int maximum) {
+        bar.setTextVisible(false);
+        bar.resize(D::kBarra.width, D::kBarra.height);
+        bar.setRange(0, maximum);
+        bar.setValue(0);
+        return bar.grab().toImage();
+    };
+    ProgressBar unknown;
+    QProgressBar empty;
+    QProgressBar busy;
+    const QImage emptyLook = drawn(empty, 1);
+    EXPECT_EQ(drawn(unknown, 0), emptyLook);
+    EXPECT_NE(drawn(busy, 0), emptyLook);
 }
