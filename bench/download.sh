@@ -3,7 +3,9 @@
 # on loopback through FetchFile in the real window (real player, progress
 # panel shown), against curl on the same server and file, both in active
 # mode; then the same over explicit FTPS (tls=yes against curl --ssl-reqd,
-# one certificate made here, trusted by both through a CA file).
+# one certificate made here, trusted by both through a CA file) from vsftpd,
+# both in passive mode: curl 7.88 does not finish an active-mode TLS
+# download, and gets no TLS data connection from pyftpdlib at all.
 #   bench/download.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 # Needs an X display (runs under xvfb-run when DISPLAY is unset), curl and
 # openssl. Runs ours and curl's fetches in turn and prints, per case, the
@@ -13,7 +15,7 @@ set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-for tool in curl openssl; do
+for tool in curl openssl vsftpd; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: apt-get install $tool"; exit 1; }
 done
 . "$(dirname "$0")/common.sh"
@@ -34,18 +36,18 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
 # start_server VAR [real_ftp.py options]: the port in VAR.
 start_server() {
   local var="$1"; shift
-  local fifo="$work/port.$var"
-  mkfifo "$fifo"
-  /usr/bin/python3 "$root/tests/download/real_ftp.py" "$work/ftp" karaoke bench "$@" > "$fifo" &
+  local out="$work/server.$var"
+  /usr/bin/python3 "$root/tests/download/real_ftp.py" "$work/ftp" karaoke bench "$@" > "$out" &
   servers+=($!)
-  read -r "$var" < "$fifo"
+  for _ in $(seq 300); do [ -s "$out" ] && break; sleep 0.1; done
+  read -r "$var" < "$out"
 }
 
 # program_folder DIR PORT [extra setting lines]
 program_folder() {
   local dir="$1" port="$2"; shift 2
   mkdir -p "$dir/Config" "$dir/LMUSIC"
-  { printf '[servidor]\nhost=%s\nport=%s\nuser=karaoke\npassword=bench\n' "${host:-127.0.0.1}" "$port"
+  { printf '[servidor]\nhost=127.0.0.1\nport=%s\nuser=%s\npassword=%s\n' "$port" "${user:-karaoke}" "${password:-bench}"
     printf '%s\n' "$@"; } > "$dir/Config/Servidor.ini"
 }
 
@@ -62,7 +64,11 @@ curl_once() { # curl arguments -> ms
   rm -f "$work/curl/$name"
   local s e
   s=$(date +%s%N)
-  curl -s --ftp-port - -o "$work/curl/$name" "$@"
+  if [ "${curl_mode:-active}" = active ]; then
+    curl -s --ftp-port - -o "$work/curl/$name" "$@"
+  else
+    curl -s -o "$work/curl/$name" "$@"
+  fi
   e=$(date +%s%N)
   [ "$(stat -c %s "$work/curl/$name")" -eq "$bytes" ] || { echo "curl: short download" >&2; exit 1; }
   echo $(( (e - s) / 1000000 ))
@@ -90,10 +96,42 @@ program_folder "$work/plain" "$plain_port"
 compare "plain FTP, active mode, $size_mb MB" "$work/plain" \
   "ftp://karaoke:bench@127.0.0.1:$plain_port/lpremium/$name"
 
-start_server tls_port --tls "$work/cert.pem" "$work/key.pem"
-host=localhost program_folder "$work/tls" "$tls_port" "tls=yes" "cafile=$work/cert.pem"
-compare "FTPS (tls=yes / curl --ssl-reqd), active mode, $size_mb MB" "$work/tls" \
-  --ssl-reqd --cacert "$work/cert.pem" "ftp://karaoke:bench@localhost:$tls_port/lpremium/$name"
+# vsftpd serving the same file to an anonymous account, TLS demanded on both
+# connections, run as the user running the bench.
+mkdir -p "$work/vsftp/lpremium"
+ln "$work/ftp/lpremium/$name" "$work/vsftp/lpremium/$name"
+chmod 555 "$work/vsftp"
+tls_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cat > "$work/vsftpd.conf" <<EOF
+listen=YES
+listen_address=127.0.0.1
+listen_port=$tls_port
+background=NO
+run_as_launching_user=YES
+seccomp_sandbox=NO
+anonymous_enable=YES
+anon_root=$work/vsftp
+no_anon_password=YES
+local_enable=NO
+write_enable=NO
+xferlog_enable=NO
+pasv_enable=YES
+connect_from_port_20=NO
+ssl_enable=YES
+allow_anon_ssl=YES
+force_anon_logins_ssl=YES
+force_anon_data_ssl=YES
+require_ssl_reuse=NO
+ssl_ciphers=HIGH
+rsa_cert_file=$work/cert.pem
+rsa_private_key_file=$work/key.pem
+EOF
+vsftpd "$work/vsftpd.conf" &
+servers+=($!)
+sleep 1
+user=anonymous password=x program_folder "$work/tls" "$tls_port" "tls=yes" "passive=yes" "cafile=$work/cert.pem"
+curl_mode=passive compare "FTPS (tls=yes / curl --ssl-reqd), passive mode, vsftpd, $size_mb MB" "$work/tls" \
+  --ssl-reqd --cacert "$work/cert.pem" "ftp://anonymous:x@127.0.0.1:$tls_port/lpremium/$name"
 
 # A greeting of endless "220-" lines of 4000 bytes: the fetch fails, and the
 # memory stays where a plain download leaves it.

@@ -122,8 +122,10 @@ void TForm1::paintProgress()
         return;
     Label3->setText(progressLabel_);
     placeLabel3();
+    // Only the panel changes; repainting the whole window would compose the
+    // video area too, which software OpenGL makes dear.
     if (Barra->maximum() >= 1)
-        repaint();
+        Panel3->repaint();
 }
 
 void TForm1::runDownload(const char *heading, const std::function<void()> &fetches)

@@ -343,7 +343,7 @@ namespace {
 // A song on the server big enough to take several seconds at the server's
 // rate, and a window ready to be typed at.
 constexpr int kRate = 64 * 1024; // bytes per second
-constexpr int kSlowSong = 6 * kRate;
+constexpr int kSlowSong = 10 * kRate; // ten seconds: room for a slow machine
 const QStringList kThrottled{QStringLiteral("--rate"), QString::number(kRate)};
 
 void makeSlowSong(const ServerRoot &root, int number)
