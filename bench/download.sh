@@ -101,6 +101,7 @@ compare "plain FTP, active mode, $size_mb MB" "$work/plain" \
 mkdir -p "$work/vsftp/lpremium"
 ln "$work/ftp/lpremium/$name" "$work/vsftp/lpremium/$name"
 chmod 555 "$work/vsftp"
+chmod 711 "$work" # vsftpd reads as its unprivileged user
 tls_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/vsftpd.conf" <<EOF
 listen=YES

@@ -160,6 +160,7 @@ private:
     void runDownload(const char *heading, const std::function<void()> &fetches);
     void paintProgress();
     QString progressLabel_;
+    int progressPosition_ = -1; // -1: byte mode, the bar is left alone
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

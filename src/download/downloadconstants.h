@@ -4,6 +4,7 @@
 #include <QColor>
 
 #include <array>
+#include <cstddef>
 
 namespace lirana::download {
 
@@ -84,6 +85,8 @@ inline constexpr int kKiB = 1024;
 // label follows the bar at least this often.
 inline constexpr int kPumpIntervalMs = 15;
 inline constexpr int kLongestTurnGapMs = 200;
+// Keys typed during a download wait for its end, up to this many.
+inline constexpr size_t kMaxHeldKeys = 2000;
 
 // The progress panel and the button.
 struct Rect { int left, top, width, height; };

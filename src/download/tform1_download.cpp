@@ -98,6 +98,7 @@ void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
     hooks.sizeKnown = [this](qint64 size) { Barra->setMaximum(progressMaximum(size)); };
     hooks.work = [this](qint64 count) { FTPWork(count); };
     progressLabel_.clear();
+    progressPosition_ = -1;
     // Every turn of the window brings the label up to the bar, so it
     // follows at the turns' pace whatever the pace of the data.
     const WindowPump::OnTurn follow([this] { paintProgress(); });
@@ -108,16 +109,19 @@ void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
 
 void TForm1::FTPWork(qint64 workCount)
 {
+    // Bar and label are brought up to date together at the window's next
+    // turn, which follows each block when due: laying out the label costs
+    // more than receiving a block, and a bar moved here would repaint at
+    // once, many times a second on a fast link.
     const ProgressView view = progressView(workCount, Barra->maximum());
-    if (view.position)
-        Barra->setValue(*view.position);
-    // Laying out the label's text costs more than receiving a block: it is
-    // set at the window's next turn, which follows each block when due.
+    progressPosition_ = view.position.value_or(-1);
     progressLabel_ = view.label;
 }
 
 void TForm1::paintProgress()
 {
+    if (progressPosition_ >= 0)
+        Barra->setValue(progressPosition_);
     if (progressLabel_.isEmpty() || Label3->text() == progressLabel_)
         return;
     Label3->setText(progressLabel_);

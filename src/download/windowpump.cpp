@@ -174,6 +174,8 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
                 cancelled_ = true;
             return true;
         }
+        if (held_.size() >= download::kMaxHeldKeys)
+            return true; // a key held down for minutes: the rest of its repeats go
         held_.push_back({watched, std::make_unique<QKeyEvent>(
                                       type, key->key(), key->modifiers(), key->nativeScanCode(),
                                       key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
