@@ -96,19 +96,20 @@ program_folder "$work/plain" "$plain_port"
 compare "plain FTP, active mode, $size_mb MB" "$work/plain" \
   "ftp://karaoke:bench@127.0.0.1:$plain_port/lpremium/$name"
 
-# vsftpd serving the same file to an anonymous account, TLS demanded on both
-# connections, run as the user running the bench.
+# vsftpd serving the same file to its anonymous account (the system user
+# "ftp", shut into the folder), TLS demanded on both connections. Needs root.
 mkdir -p "$work/vsftp/lpremium"
 ln "$work/ftp/lpremium/$name" "$work/vsftp/lpremium/$name"
 chmod 555 "$work/vsftp"
 chmod 711 "$work" # vsftpd reads as its unprivileged user
+mkdir -m 755 "$work/empty"
 tls_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cat > "$work/vsftpd.conf" <<EOF
 listen=YES
 listen_address=127.0.0.1
 listen_port=$tls_port
 background=NO
-run_as_launching_user=YES
+secure_chroot_dir=$work/empty
 seccomp_sandbox=NO
 anonymous_enable=YES
 anon_root=$work/vsftp

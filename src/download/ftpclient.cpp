@@ -312,9 +312,12 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     // steps of 32768 bytes and one last, shorter step.
     QByteArray block(download::kBlockSize, Qt::Uninitialized);
     qint64 total = 0;
-    const auto readable = [&] {
-        return data.bytesAvailable() > 0 || !connected(data) || !controlOpen();
+    // Over TLS the server's close_notify ends the data, whether or not it
+    // closes the connection after it.
+    const auto ended = [&] {
+        return !connected(data) || data.error() == QAbstractSocket::RemoteHostClosedError;
     };
+    const auto readable = [&] { return data.bytesAvailable() > 0 || ended() || !controlOpen(); };
     const auto wait = [&](int ms) {
         // The control connection is looked at too, so its closing is seen.
         if (!data.waitForReadyRead(ms) && control_.bytesAvailable() == 0)
@@ -327,7 +330,7 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
             if (!WindowPump::waitUntil(readable, wait, QDeadlineTimer(timeouts_.dataIdleMs)))
                 fail(QStringLiteral("el servidor dejó de enviar datos"));
             if (data.bytesAvailable() == 0) {
-                if (connected(data))
+                if (!ended())
                     fail(QStringLiteral("el servidor cerró la conexión"));
                 open = false;
                 break;
