@@ -23,7 +23,7 @@ bench_prepare bench_download "${1:-}"
 runs="${2:-5}"
 size_mb=200
 servers=()
-trap 'for p in "${servers[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
 name="07_Amor_Bajo_la_Lluvia.mp4"
 mkdir -p "$work/ftp/lpremium" "$work/curl"
