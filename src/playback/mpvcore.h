@@ -27,18 +27,32 @@ public:
     mpv_handle *handle() const { return mpv_; }
     void command(std::initializer_list<const char *> args);
     void setFlag(const char *name, bool on);
+    void setText(const char *name, const char *value);
+    // Property changes arrive as MPV_EVENT_PROPERTY_CHANGE events, in the
+    // format asked for (an mpv_format value).
+    void observe(const char *name, int format);
+    // Blocking reads: for tests and tools, never for what the window shows.
     bool flag(const char *name, bool fallback) const;
     double number(const char *name, double fallback) const;
     QString text(const char *name) const;
+
+    // True once any core found no sound device and fell back to the null
+    // output; cores made after that ask for the null output at once.
+    static bool noSoundDevice();
+    // Whether this core plays on the null output because no device opened.
+    bool nullAudio() const { return nullAudio_; }
 
     [[noreturn]] static void fail(const char *what, int code);
 
 private:
     void drain();
+    void audioOutputChanged(const mpv_event &e);
 
     mpv_handle *mpv_ = nullptr;
     QObject *receiver_;
     std::function<void(const mpv_event &)> onEvent_;
+    bool chosenOutput_ = false;  // the owner named its own audio output
+    bool nullAudio_ = false;
 };
 
 } // namespace lirana
