@@ -28,7 +28,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=
 program="$work/Lirana"
 cp -r "$build/Lirana" "$program"
 rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
-marker=$(sed -n 's/.*"\(fandel-[^"]*\.mp4\)".*/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
+marker=$(sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
 cp "$short" "$program/LMUSIC/$marker"
 
 cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # clock ticks
@@ -71,8 +71,8 @@ mpv_cpu() {
 }
 
 # The song's folder for the key tests: two songs, played in name order.
-cp "$song" "$program/LMUSIC/1.mp4"
-cp "$song" "$program/LMUSIC/2.mp4"
+cp "$song" "$program/LMUSIC/00a.mp4"
+cp "$song" "$program/LMUSIC/00b.mp4"
 
 key_frames() { # command... -> "first second" key-to-frame ms
   local log="$work/marks" pid w
@@ -92,11 +92,11 @@ for _ in $(seq "$runs"); do
   for who in sw gl mpv; do
     if [ $who = mpv ]; then r=$(mpv_cpu); else
       # The song alone in the folder for the CPU runs.
-      mv "$program/LMUSIC/1.mp4" "$program/LMUSIC/2.mp4" "$work/" 2>/dev/null || true
-      cp "$song" "$program/LMUSIC/0.mp4"
+      mv "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4" "$work/" 2>/dev/null || true
+      cp "$song" "$program/LMUSIC/00.mp4"
       r=$(ours_cpu $who)
-      rm -f "$program/LMUSIC/0.mp4"
-      mv "$work/1.mp4" "$work/2.mp4" "$program/LMUSIC/"
+      rm -f "$program/LMUSIC/00.mp4"
+      mv "$work/00a.mp4" "$work/00b.mp4" "$program/LMUSIC/"
     fi
     cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
   done
@@ -117,8 +117,8 @@ for _ in $(seq "$runs"); do
     case $who in
       ours) r=$(key_frames "$program/Lirana") ;;
       ours_gl) r=$(LIRANA_VIDEO=gl key_frames "$program/Lirana") ;;
-      bare) r=$(key_frames "$bare" "$program/LMUSIC/1.mp4" "$program/LMUSIC/2.mp4") ;;
-      bare_null) r=$(BARE_AO=null key_frames "$bare" "$program/LMUSIC/1.mp4" "$program/LMUSIC/2.mp4") ;;
+      bare) r=$(key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+      bare_null) r=$(BARE_AO=null key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
     esac
     set -- $r
     first[$who]+="${1:-nan} "; second[$who]+="${2:-nan} "

@@ -17,7 +17,7 @@ program="$work/Lirana"
 cp -r "$build/Lirana" "$program"
 rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
 # The sample marker present: the start-up download offer stays away.
-marker=$(sed -n 's/.*"\(fandel-[^"]*\.mp4\)".*/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
+marker=$(sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
 : > "$program/LMUSIC/$marker"
 
 convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"

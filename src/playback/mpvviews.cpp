@@ -97,12 +97,25 @@ void MpvGlView::freeRenderContext() { freeRender(render_); }
 
 void MpvGlView::paintGL()
 {
+    if (render_)
+        renderFrame();
+    // mpv waits for each frame to be rendered, so frames are rendered even
+    // while black is shown; black then covers them.
     if (!render_ || blank_) {
         QOpenGLFunctions *f = context()->functions();
         f->glClearColor(0, 0, 0, 1);
         f->glClear(GL_COLOR_BUFFER_BIT);
         return;
     }
+    if (newFrame_) {
+        newFrame_ = false;
+        if (onFrameShown)
+            onFrameShown();
+    }
+}
+
+void MpvGlView::renderFrame()
+{
     const qreal dpr = devicePixelRatioF();
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
                        int(height() * dpr), 0};
@@ -113,16 +126,11 @@ void MpvGlView::paintGL()
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(render_, params);
-    if (newFrame_) {
-        newFrame_ = false;
-        if (onFrameShown)
-            onFrameShown();
-    }
 }
 
 void MpvGlView::frameReady()
 {
-    if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) && !blank_) {
+    if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
         newFrame_ = true;
         update();
     }
@@ -172,10 +180,7 @@ void MpvSwView::allocate()
         throw Error(QStringLiteral("Sin memoria para el video"));
     image_ = QImage(pixels_.get(), w, h, qsizetype(stride_), QImage::Format_RGB32);
     image_.setDevicePixelRatio(dpr);
-    if (blank_)
-        image_.fill(Qt::black);
-    else
-        render();
+    render();
 }
 
 void MpvSwView::render()
@@ -197,10 +202,12 @@ void MpvSwView::render()
 void MpvSwView::frameReady()
 {
     // Scaled once per new frame here; paintEvent only blits the result, so a
-    // panel repainted above the video costs no scaling.
-    if ((mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) && !blank_) {
+    // panel repainted above the video costs no scaling. mpv waits for each
+    // frame to be rendered, so it is rendered even while black is shown.
+    if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
         render();
-        update();
+        if (!blank_)
+            update();
     }
 }
 
@@ -209,19 +216,19 @@ void MpvSwView::setBlank(bool blank)
     if (blank == blank_)
         return;
     blank_ = blank;
-    if (blank_)
-        image_.fill(Qt::black);
-    else
-        render();
     update();
 }
 
 void MpvSwView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (blank_) {
+        p.fillRect(rect(), Qt::black);
+        return;
+    }
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, image_);
-    if (newFrame_ && !blank_) {
+    if (newFrame_) {
         newFrame_ = false;
         if (onFrameShown)
             onFrameShown();

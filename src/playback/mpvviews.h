@@ -45,6 +45,7 @@ protected:
 
 private:
     Q_INVOKABLE void frameReady();
+    void renderFrame();
     void freeRenderContext();
 
     mpv_handle *mpv_;
@@ -61,7 +62,7 @@ public:
     ~MpvSwView() override;
     QWidget *widget() override { return this; }
     void setBlank(bool blank) override;
-    QImage frame() override { return image_.copy(); }
+    QImage frame() override { return grab().toImage(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

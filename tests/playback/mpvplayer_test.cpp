@@ -61,7 +61,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, PlayerOnPath, ::testing::Values(VideoPath::OpenGL, VideoPath::Software),
-                         [](const auto &info) { return std::string(pathName(info.param)); });
+                         [](const ::testing::TestParamInfo<VideoPath> &p) { return std::string(pathName(p.param)); });
 
 TEST_P(PlayerOnPath, PlaysAFileWhoseNameHoldsSpacePercentHashAndLatin1Bytes)
 {
@@ -188,9 +188,10 @@ TEST(MpvVideoPlayer, SoftwarePathPlaysUnderTheWindowsPanels)
     // Playing behind the cover: the window shows the cover, not the video.
     form.SpeedButton1->click();
     ASSERT_SOON_WITHIN(mpv->position() > 0.5, 20000);
-    const QRect cover = form.Panel2->geometry();
-    const QImage withCover = form.grab().toImage();
-    EXPECT_EQ(withCover.copy(cover), form.Panel2->grab().toImage().convertToFormat(withCover.format()));
+    // (The top left part: the version box lies over the cover's corner.)
+    const QRect part(QPoint(), form.Panel2->size() / 2);
+    const QImage withCover = form.grab(part.translated(form.Panel2->pos())).toImage();
+    EXPECT_EQ(withCover, form.Panel2->grab(part).toImage().convertToFormat(withCover.format()));
 
     // The cover lifts onto the moving video.
     ASSERT_SOON_WITHIN(!form.Panel2->isVisible(), 20000);

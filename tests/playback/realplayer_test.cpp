@@ -134,7 +134,9 @@ TEST(RealPlayer, ExitAnsweredNoLeavesTheVideoAreaBlack)
     EXPECT_FALSE(blackArea());
     f.dialogs->answers.enqueue(false);
     lirana::guarded([&] { f.form->SpeedButton3->click(); }); // e, answered No
-    EXPECT_EQ(f.dialogs->count(QStringLiteral("question")), 1);
+    ASSERT_FALSE(f.dialogs->shown.isEmpty());
+    EXPECT_EQ(f.dialogs->shown.constLast().kind, QStringLiteral("question")) << "the exit question";
+    EXPECT_TRUE(f.form->isVisible());
     EXPECT_SOON(blackArea());
 }
 
