@@ -87,7 +87,7 @@ void MpvCore::drain()
 
 void MpvCore::audioOutputChanged(const mpv_event &e)
 {
-    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE || nullAudio_)
+    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE || nullAudio_ || switchToNull_)
         return;
     const auto *p = static_cast<const mpv_event_property *>(e.data);
     if (std::strcmp(p->name, kAudioOutput) != 0 || p->format != MPV_FORMAT_STRING)
@@ -95,11 +95,22 @@ void MpvCore::audioOutputChanged(const mpv_event &e)
     const char *ao = *static_cast<char **>(p->data);
     if (!ao || std::strcmp(ao, kNullOutput) != 0)
         return;
-    // No device opened: keep the null output rather than probe at every file.
-    nullAudio_ = true;
+    // No device opened: keep the null output rather than probe at every
+    // file. Switching the output under a playing file stalls it, so the
+    // switch waits for the next load.
+    switchToNull_ = true;
     gNoSoundDevice = true;
     mpv_unobserve_property(mpv_, 0);
-    mpv_set_property_string(mpv_, "ao", kNullOutput);
+}
+
+void MpvCore::loadFile(const char *path)
+{
+    if (switchToNull_ && !nullAudio_) {
+        if (mpv_set_property_string(mpv_, "ao", kNullOutput) >= 0)
+            nullAudio_ = true;
+        switchToNull_ = false;
+    }
+    command({"loadfile", path, "replace"});
 }
 
 void MpvCore::command(std::initializer_list<const char *> args)

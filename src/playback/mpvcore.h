@@ -26,6 +26,8 @@ public:
 
     mpv_handle *handle() const { return mpv_; }
     void command(std::initializer_list<const char *> args);
+    // Makes path the one current file, in place of the one before.
+    void loadFile(const char *path);
     void setFlag(const char *name, bool on);
     void setText(const char *name, const char *value);
     // Property changes arrive as MPV_EVENT_PROPERTY_CHANGE events, in the
@@ -39,7 +41,8 @@ public:
     // True once any core found no sound device and fell back to the null
     // output; cores made after that ask for the null output at once.
     static bool noSoundDevice();
-    // Whether this core plays on the null output because no device opened.
+    // Whether this core asks for the null output because no device opened
+    // (from the load after the one that found no device).
     bool nullAudio() const { return nullAudio_; }
 
     [[noreturn]] static void fail(const char *what, int code);
@@ -53,6 +56,7 @@ private:
     std::function<void(const mpv_event &)> onEvent_;
     bool chosenOutput_ = false;  // the owner named its own audio output
     bool nullAudio_ = false;
+    bool switchToNull_ = false;  // at the next load
 };
 
 } // namespace lirana

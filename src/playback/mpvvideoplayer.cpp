@@ -131,7 +131,7 @@ void MpvVideoPlayer::load(const QString &path)
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
-    core_->command({"loadfile", target.constData(), "replace"});
+    core_->loadFile(target.constData());
     idle_ = false;
     awaitingFrame_ = false;
     benchMark("load");

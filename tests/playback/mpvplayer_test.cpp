@@ -289,12 +289,12 @@ TEST(MpvVideoPlayer, SongChangesWithNoSoundDeviceStillPlay)
     w.player->setUrl(QStringLiteral("file://") + first);
     w.player->play();
     ASSERT_SOON_WITHIN(w.player->position() > 0.5, 20000);
-    EXPECT_SOON(w.player->core().nullAudio()) << "the null output is kept";
-    EXPECT_TRUE(MpvCore::noSoundDevice());
+    EXPECT_SOON(MpvCore::noSoundDevice());
 
     w.player->setUrl(QStringLiteral("file://") + second);
     w.player->play();
     EXPECT_EQ(w.player->url(), second);
+    EXPECT_TRUE(w.player->core().nullAudio()) << "the null output is kept from now on";
     ASSERT_SOON_WITHIN(w.player->position() > 0.5, 20000);
     EXPECT_EQ(w.player->core().text("current-ao"), QStringLiteral("null"));
     EXPECT_SOON(!singleColour(w.player->frame()));
