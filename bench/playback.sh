@@ -70,7 +70,7 @@ mpv_cpu() {
   kill $pid; wait $pid 2>/dev/null || true
 }
 
-# The song's folder for the key tests: two songs, played in name order.
+# Two songs, played in name order before the sample marker.
 cp "$song" "$program/LMUSIC/00a.mp4"
 cp "$song" "$program/LMUSIC/00b.mp4"
 
@@ -90,14 +90,8 @@ key_frames() { # command... -> "first second" key-to-frame ms
 declare -A cpu rss
 for _ in $(seq "$runs"); do
   for who in sw gl mpv; do
-    if [ $who = mpv ]; then r=$(mpv_cpu); else
-      # The song alone in the folder for the CPU runs.
-      mv "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4" "$work/" 2>/dev/null || true
-      cp "$song" "$program/LMUSIC/00.mp4"
-      r=$(ours_cpu $who)
-      rm -f "$program/LMUSIC/00.mp4"
-      mv "$work/00a.mp4" "$work/00b.mp4" "$program/LMUSIC/"
-    fi
+    # Next plays the first entry, 00a.mp4: the 1080p song.
+    if [ $who = mpv ]; then r=$(mpv_cpu); else r=$(ours_cpu $who); fi
     cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
   done
 done

@@ -207,7 +207,25 @@ void MpvSwView::frameReady()
     if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
         render();
         if (!blank_)
-            update();
+            present();
+    }
+}
+
+void MpvSwView::present()
+{
+    // Under the cover no paint comes: the frame is as shown as it can be.
+    if (visibleRegion().isEmpty())
+        frameShown();
+    else
+        update();
+}
+
+void MpvSwView::frameShown()
+{
+    if (newFrame_) {
+        newFrame_ = false;
+        if (onFrameShown)
+            onFrameShown();
     }
 }
 
@@ -216,7 +234,10 @@ void MpvSwView::setBlank(bool blank)
     if (blank == blank_)
         return;
     blank_ = blank;
-    update();
+    if (blank_)
+        update();
+    else
+        present();
 }
 
 void MpvSwView::paintEvent(QPaintEvent *)
@@ -228,11 +249,7 @@ void MpvSwView::paintEvent(QPaintEvent *)
     }
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(0, 0, image_);
-    if (newFrame_) {
-        newFrame_ = false;
-        if (onFrameShown)
-            onFrameShown();
-    }
+    frameShown();
 }
 
 void MpvSwView::resizeEvent(QResizeEvent *)

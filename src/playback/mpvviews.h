@@ -70,6 +70,8 @@ protected:
 
 private:
     Q_INVOKABLE void frameReady();
+    void present();  // the new frame to the screen
+    void frameShown();
     void allocate();
     void render();
 
