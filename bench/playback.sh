@@ -4,7 +4,8 @@
 #   bench/playback.sh [BUILD_DIR] [runs]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 # 1. CPU seconds and resident memory over 20 s of a 1080p30 song, on each
 #    video path, against `mpv --vo=x11 --no-terminal` in a window of the
-#    video area's size (860 x 583).
+#    video area's size (860 x 583), and the OpenGL path against the bare
+#    widget (bench/barempv) playing the same song.
 # 2. Key to first frame for a first and a second song, against the bare
 #    Qt + libmpv render widget (bench/barempv).
 # 3. The second song with no sound device against the same with ao=null.
@@ -47,9 +48,9 @@ stats() { # VAR label values...: prints median (min-max), sets VAR to the median
 }
 ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s: %.2f\n", l, a / b }'; }
 
-ours_cpu() { # path -> "cpu-seconds rss-MiB"
+key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s after the key "s"
   local pid w c0 c1
-  LIRANA_VIDEO="$1" "$program/Lirana" >/dev/null 2>&1 &
+  "$@" >/dev/null 2>&1 &
   pid=$!
   w=$(window_of $pid)
   sleep 1
@@ -89,9 +90,13 @@ key_frames() { # command... -> "first second" key-to-frame ms
 
 declare -A cpu rss
 for _ in $(seq "$runs"); do
-  for who in sw gl mpv; do
+  for who in sw gl mpv bare; do
     # Next plays the first entry, 00a.mp4: the 1080p song.
-    if [ $who = mpv ]; then r=$(mpv_cpu); else r=$(ours_cpu $who); fi
+    case $who in
+      mpv) r=$(mpv_cpu) ;;
+      bare) r=$(key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
+      *) r=$(LIRANA_VIDEO=$who key_cpu "$program/Lirana") ;;
+    esac
     cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
   done
 done
@@ -99,11 +104,14 @@ echo "== 20 s of a 1080p30 song ($runs runs each, in turn)"
 stats sw "CPU s, ours, software path" ${cpu[sw]}
 stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
 stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
+stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
 stats _ "RSS MiB, ours, software path" ${rss[sw]}
 stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
 stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
+stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
 ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
 ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
+ratio "ratio CPU ours (OpenGL) / bare widget" "$gl" "$bw"
 
 declare -A first second
 for _ in $(seq "$runs"); do
