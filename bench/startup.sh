@@ -17,7 +17,7 @@ program="$work/Lirana"
 cp -r "$build/Lirana" "$program"
 rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
 # The sample marker present: the start-up download offer stays away.
-marker=$(sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
+marker=$(bench_sample_marker)
 : > "$program/LMUSIC/$marker"
 
 convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"
@@ -37,17 +37,6 @@ one_start() { # cover-file-or-empty command... -> "ms rss-MiB"
   echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }
-stats() { # VAR label values...: prints median (min-max), sets VAR to the median
-  local var="$1" label="$2" line; shift 2
-  line=$(printf '%s\n' "$@" | awk '$1 >= 0' | sort -g | awk '{ v[NR] = $1 } END {
-    if (!NR) { print "nan none"; exit }
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.1f median %8.1f  (min %.1f, max %.1f, n %d)\n", m, m, v[1], v[NR], NR }')
-  printf -v "$var" '%s' "${line%% *}"
-  printf '%-44s %s\n' "$label" "${line#* }"
-}
-ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s: %.2f\n", l, a / b }'; }
-
 declare -A ms mib
 for _ in $(seq "$runs"); do
   for who in ours bare jpeg png; do
@@ -61,18 +50,18 @@ for _ in $(seq "$runs"); do
   done
 done
 echo "== exec to first paint, ms ($runs runs each, in turn)"
-stats t_ours "ours, default cover" ${ms[ours]}
-stats t_bare "bare Qt + libmpv widget" ${ms[bare]}
-stats t_jpeg "ours, 6000 x 4000 JPEG cover" ${ms[jpeg]}
-stats t_png "ours, 8000 x 8000 PNG cover" ${ms[png]}
+bench_stats t_ours "ours, default cover" ${ms[ours]}
+bench_stats t_bare "bare Qt + libmpv widget" ${ms[bare]}
+bench_stats t_jpeg "ours, 6000 x 4000 JPEG cover" ${ms[jpeg]}
+bench_stats t_png "ours, 8000 x 8000 PNG cover" ${ms[png]}
 echo "== resident memory 3 s after start, MiB"
-stats m_ours "ours, default cover" ${mib[ours]}
-stats m_bare "bare Qt + libmpv widget" ${mib[bare]}
-stats m_jpeg "ours, 6000 x 4000 JPEG cover" ${mib[jpeg]}
-stats m_png "ours, 8000 x 8000 PNG cover" ${mib[png]}
-ratio "ratio start-up ours / bare" "$t_ours" "$t_bare"
-ratio "ratio idle memory ours / bare" "$m_ours" "$m_bare"
-ratio "ratio start-up JPEG cover / default cover" "$t_jpeg" "$t_ours"
-ratio "ratio start-up PNG cover / default cover" "$t_png" "$t_ours"
-ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours"
-ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours"
+bench_stats m_ours "ours, default cover" ${mib[ours]}
+bench_stats m_bare "bare Qt + libmpv widget" ${mib[bare]}
+bench_stats m_jpeg "ours, 6000 x 4000 JPEG cover" ${mib[jpeg]}
+bench_stats m_png "ours, 8000 x 8000 PNG cover" ${mib[png]}
+bench_ratio "ratio start-up ours / bare" "$t_ours" "$t_bare"
+bench_ratio "ratio idle memory ours / bare" "$m_ours" "$m_bare"
+bench_ratio "ratio start-up JPEG cover / default cover" "$t_jpeg" "$t_ours"
+bench_ratio "ratio start-up PNG cover / default cover" "$t_png" "$t_ours"
+bench_ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours"
+bench_ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours"

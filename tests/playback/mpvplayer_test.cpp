@@ -4,6 +4,7 @@
 // never opens another.
 
 #include "fixtures.h"
+#include "realform.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"
@@ -164,23 +165,11 @@ TEST(MpvVideoPlayer, SoftwarePathPlaysUnderTheWindowsPanels)
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
     qputenv(kVideoPathVariable, "sw");
-    TempProgramFolder folder;
     // The timer game video shows the title banner when Previous lands on it.
-    makeMp4(folder.media() + "/fandel-timer00.mp4", 30);
-    makeMp4(folder.media() + "/z.mp4", 30);
-    lirana::FormServices services;
-    services.programFolder = folder.path();
-    services.dialogs = std::make_shared<FakeDialogs>();
-    MpvVideoPlayer *mpv = nullptr;
-    services.makeVideoPlayer = [&mpv](QWidget *parent) -> VideoPlayer * {
-        mpv = new MpvVideoPlayer(videoPathForThisMachine(), parent);
-        return mpv;
-    };
-    services.makeSoundPlayer = [] { return std::make_unique<FakeSoundPlayer>(); };
-    services.instanceLockPath = folder.file("instance.lock");
-    TForm1 form(services);
-    form.showFirst();
+    RealForm f({QStringLiteral("fandel-timer00.mp4"), QStringLiteral("z.mp4")}, 30);
     qunsetenv(kVideoPathVariable);
+    TForm1 &form = *f.form;
+    MpvVideoPlayer *mpv = f.mpv;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_NE(mpv, nullptr);
     EXPECT_EQ(mpv->path(), VideoPath::Software);

@@ -8,6 +8,7 @@
 #include "playback/mpvvideoplayer.h"
 
 #include "fixtures.h"
+#include "realform.h"
 
 #include <QProcess>
 #include <QTest>
@@ -58,42 +59,11 @@ TEST(RealPlayer, NextPlaysTheFirstFileAndThePositionAdvances)
     EXPECT_TRUE(static_cast<FakeDialogs *>(services.dialogs.get())->errors().isEmpty());
 }
 
-// The window on real mp4 files with the real player on this machine's path.
-struct RealForm {
-    explicit RealForm(int files, int seconds)
-    {
-        for (int i = 0; i < files; ++i)
-            makeMp4(folder.media() + QStringLiteral("/%1.mp4").arg(i), seconds);
-        services.programFolder = folder.path();
-        services.dialogs = dialogs;
-        services.makeVideoPlayer = [this](QWidget *parent) -> lirana::VideoPlayer * {
-            mpv = new lirana::MpvVideoPlayer(lirana::videoPathForThisMachine(), parent);
-            return mpv;
-        };
-        services.makeSoundPlayer = [] { return std::make_unique<FakeSoundPlayer>(); };
-        services.instanceLockPath = folder.file("instance.lock");
-        form = std::make_unique<TForm1>(services);
-        form->showFirst();
-    }
-    // True when the position moves on over a second.
-    bool advancing() const
-    {
-        const double before = mpv->position();
-        QTest::qWait(1000);
-        return mpv->position() > before + 0.3;
-    }
-    TempProgramFolder folder;
-    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
-    lirana::FormServices services;
-    lirana::MpvVideoPlayer *mpv = nullptr;
-    std::unique_ptr<TForm1> form;
-};
-
 TEST(RealPlayer, EveryPauseKeyTogglesWhatTheOperatorSeesAcrossTheCoverTimer)
 {
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
-    RealForm f(2, 30);
+    RealForm f({QStringLiteral("0.mp4"), QStringLiteral("1.mp4")}, 30);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     lirana::guarded([&] { f.form->SpeedButton1->click(); });
     ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 20000);
@@ -119,7 +89,7 @@ TEST(RealPlayer, ExitAnsweredNoLeavesTheVideoAreaBlack)
 {
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
-    RealForm f(1, 30);
+    RealForm f({QStringLiteral("0.mp4")}, 30);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
     lirana::guarded([&] { f.form->SpeedButton1->click(); });
     ASSERT_SOON_WITHIN(!f.form->Panel2->isVisible() && f.mpv->position() > 0.5, 20000);
