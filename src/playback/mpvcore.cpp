@@ -6,7 +6,6 @@
 #include <QObject>
 #include <cstring>
 #include <mpv/client.h>
-#include <vector>
 
 namespace lirana {
 
@@ -79,6 +78,8 @@ void MpvCore::drain()
             audioOutputChanged(*e);
             if (onEvent_)
                 onEvent_(*e);
+            for (const auto &listener : listeners_)
+                listener(*e);
         } catch (...) {
             // A failed reaction to one event must not stop the others.
         }
@@ -111,6 +112,11 @@ void MpvCore::loadFile(const char *path)
         switchToNull_ = false;
     }
     command({"loadfile", path, "replace"});
+}
+
+void MpvCore::addListener(std::function<void(const mpv_event &)> listener)
+{
+    listeners_.push_back(std::move(listener));
 }
 
 void MpvCore::command(std::initializer_list<const char *> args)

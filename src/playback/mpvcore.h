@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
@@ -30,6 +31,9 @@ public:
     void loadFile(const char *path);
     void setFlag(const char *name, bool on);
     void setText(const char *name, const char *value);
+    // Units that add to a player (audio filters) hear its core's events too,
+    // after the owner, for as long as the core lives.
+    void addListener(std::function<void(const mpv_event &)> listener);
     // Property changes arrive as MPV_EVENT_PROPERTY_CHANGE events, in the
     // format asked for (an mpv_format value).
     void observe(const char *name, int format);
@@ -54,6 +58,7 @@ private:
     mpv_handle *mpv_ = nullptr;
     QObject *receiver_;
     std::function<void(const mpv_event &)> onEvent_;
+    std::vector<std::function<void(const mpv_event &)>> listeners_;
     bool chosenOutput_ = false;  // the owner named its own audio output
     bool nullAudio_ = false;
     bool switchToNull_ = false;  // at the next load

@@ -6,7 +6,6 @@
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
 
-#include <QPainter>
 #include <cstring>
 #include <mpv/client.h>
 
@@ -44,9 +43,9 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"access-references", "no"}, {"demuxer", "lavf"},
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
                                "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
-            // Scaling for the software path: mpv's swscale with the fast
-            // bilinear filter costs a fraction of the default and looks the
-            // same at the window's size.
+            // Scaling for the software path: a 1080p frame shrunk to the
+            // window with the fast bilinear filter costs the CPU much less
+            // than the default bicubic one, for a barely softer picture.
             {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
         },
         this, [this](const mpv_event &e) { onEvent(e); });
@@ -76,8 +75,8 @@ void MpvVideoPlayer::makeView(VideoPath path)
             view_ = nullptr;
             try {
                 makeView(VideoPath::Software);
-            } catch (const Error &e) {
-                emit videoUnavailable(reason + QStringLiteral("; ") + e.text());
+            } catch (const std::exception &e) {
+                emit videoUnavailable(reason + QStringLiteral("; ") + errorText(e));
             }
         };
         view_ = gl;
