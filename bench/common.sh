@@ -14,3 +14,25 @@ bench_prepare() {
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
 }
+
+# bench_stats VAR LABEL VALUES...: prints the median with min and max of the
+# values (negative or "nan" ones are failed runs, left out) and sets VAR to
+# the median.
+bench_stats() {
+  local var="$1" label="$2" line; shift 2
+  line=$(printf '%s\n' "$@" | grep -v nan | awk '$1 >= 0' | sort -g | awk '{ v[NR] = $1 } END {
+    if (!NR) { print "nan none"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f median %9.3f  (min %.3f, max %.3f, n %d)\n", m, m, v[1], v[NR], NR }')
+  printf -v "$var" '%s' "${line%% *}"
+  printf '%-46s %s\n' "$label" "${line#* }"
+}
+
+# bench_ratio LABEL A B: prints "LABEL: A / B".
+bench_ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s: %.2f\n", l, a / b }'; }
+
+# The sample marker: with this file in the media folder the program makes no
+# download offer at start.
+bench_sample_marker() {
+  sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p
+}

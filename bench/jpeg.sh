@@ -3,9 +3,9 @@
 # (libjpeg-turbo-progs) on the same file.
 #   bench/jpeg.sh [BUILD_DIR]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 # Prints the median time of each (ours in-process from file to picture,
-# djpeg as a whole process writing its output to /dev/null) and the ratio
-# ours / djpeg. djpeg never holds the whole picture; ours must, so djpeg
-# writing its 36 MB to a file is shown as well.
+# djpeg as a whole process writing its picture to a file, so that it too
+# produces the whole picture as we must) and the ratio ours / djpeg. djpeg
+# writing to /dev/null is shown for reference only.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 bench_prepare bench_jpeg "${1:-}"
@@ -32,9 +32,9 @@ median_djpeg() { # output file
 }
 
 ours=$(QT_QPA_PLATFORM=offscreen "$build/bench/bench_jpeg" "$picture" $runs)
-theirs=$(median_djpeg /dev/null)
-to_file=$(median_djpeg "$work/cover.ppm")
+theirs=$(median_djpeg "$work/cover.ppm")
+to_null=$(median_djpeg /dev/null)
 echo "ours (bench_jpeg):   $ours ms"
-echo "djpeg to /dev/null:  $theirs ms"
-echo "djpeg to a file:     $to_file ms"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio ours / djpeg: %.2f\n", a / b }'
+echo "djpeg to a file:     $theirs ms"
+echo "djpeg to /dev/null:  $to_null ms (reference)"
+awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio ours / djpeg to a file: %.2f\n", a / b }'

@@ -1,32 +1,67 @@
 #!/usr/bin/env bash
-# Start-up time (exec to the window mapped) and resident memory of the idle
-# program. Needs an X display and a built program folder.
-#   bench/startup.sh [build/Lirana] [runs]
+# Start-up: exec to the cover painted, and resident memory 3 s later, against
+# the bare Qt + libmpv render widget (bench/barempv) exec to its first paint;
+# then the same with a 6000 x 4000 JPEG and an 8000 x 8000 PNG as the cover
+# (Config/Portada.txt naming it) against the default cover. Each pair is
+# measured in turn in the same run; the programs mark their own first paint
+# (LIRANA_BENCH_LOG), so nothing polls the display.
+#   bench/startup.sh [BUILD_DIR] [runs]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 set -euo pipefail
-program_dir="${1:-build/Lirana}"
+. "$(dirname "$0")/common.sh"
+bench_prepare Lirana "${1:-}"
+cmake --build "$build" -j2 --target bench_barempv >/dev/null
 runs="${2:-7}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp -r "$program_dir"/. "$work/"
-rm -rf "$work/LMUSIC"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+bare="$build/bench/bench_barempv"
 
-times=()
-for _ in $(seq "$runs"); do
-  start=$(date +%s%N)
-  "$work/Lirana" >/dev/null 2>&1 &
+program="$work/Lirana"
+cp -r "$build/Lirana" "$program"
+rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
+# The sample marker present: the start-up download offer stays away.
+marker=$(bench_sample_marker)
+: > "$program/LMUSIC/$marker"
+
+convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"
+convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
+
+log="$work/marks"
+one_start() { # cover-file-or-empty command... -> "ms rss-MiB"
+  local cover="$1" pid t0 t1; shift
+  if [ -n "$cover" ]; then printf '%s' "$cover" > "$program/Config/Portada.txt"
+  else rm -f "$program/Config/Portada.txt"; fi
+  rm -f "$log"
+  t0=${EPOCHREALTIME/./}
+  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
   pid=$!
-  until xdotool search --all --onlyvisible --pid "$pid" --name '^Fandel$' >/dev/null 2>&1; do
-    sleep 0.005
-  done
-  end=$(date +%s%N)
-  times+=($(( (end - start) / 1000000 )))
   sleep 3
-  rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  t1=$(awk '$1 == "cover" { print int($2 / 1000); exit }' "$log" 2>/dev/null || true)
+  echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
+  kill $pid; wait $pid 2>/dev/null || true
+}
+declare -A ms mib
+for _ in $(seq "$runs"); do
+  for who in ours bare jpeg png; do
+    case $who in
+      ours) r=$(one_start "" "$program/Lirana") ;;
+      bare) r=$(one_start "" "$bare") ;;
+      jpeg) r=$(one_start "$work/grande.jpg" "$program/Lirana") ;;
+      png) r=$(one_start "$work/grande.png" "$program/Lirana") ;;
+    esac
+    ms[$who]+="${r% *} "; mib[$who]+="${r#* } "
+  done
 done
-sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-echo "start-up ms: ${times[*]}"
-echo "median start-up: ${sorted[$(( runs / 2 ))]} ms"
-echo "idle resident memory (last run, 3 s after start): $(( rss / 1024 )) MiB"
+echo "== exec to first paint, ms ($runs runs each, in turn)"
+bench_stats t_ours "ours, default cover" ${ms[ours]}
+bench_stats t_bare "bare Qt + libmpv widget" ${ms[bare]}
+bench_stats t_jpeg "ours, 6000 x 4000 JPEG cover" ${ms[jpeg]}
+bench_stats t_png "ours, 8000 x 8000 PNG cover" ${ms[png]}
+echo "== resident memory 3 s after start, MiB"
+bench_stats m_ours "ours, default cover" ${mib[ours]}
+bench_stats m_bare "bare Qt + libmpv widget" ${mib[bare]}
+bench_stats m_jpeg "ours, 6000 x 4000 JPEG cover" ${mib[jpeg]}
+bench_stats m_png "ours, 8000 x 8000 PNG cover" ${mib[png]}
+bench_ratio "ratio start-up ours / bare" "$t_ours" "$t_bare"
+bench_ratio "ratio idle memory ours / bare" "$m_ours" "$m_bare"
+bench_ratio "ratio start-up JPEG cover / default cover" "$t_jpeg" "$t_ours"
+bench_ratio "ratio start-up PNG cover / default cover" "$t_png" "$t_ours"
+bench_ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours"
+bench_ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours"

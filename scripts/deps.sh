@@ -6,7 +6,7 @@ LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
   libmpv-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libgl1-mesa-dri fonts-dejavu-core fonts-wine libssl3 ca-certificates"
 LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
-  ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick
+  ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick mpv
   python3-openssl openssl libx11-6"
 
 lirana_install() {

@@ -4,15 +4,25 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <cstring>
 #include <mpv/client.h>
-#include <vector>
 
 namespace lirana {
+
+namespace {
+
+bool gNoSoundDevice = false;  // UI thread only
+const char kAudioOutput[] = "current-ao";
+const char kNullOutput[] = "null";
+
+} // namespace
 
 void MpvCore::fail(const char *what, int code)
 {
     throw Error(QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(mpv_error_string(code))));
 }
+
+bool MpvCore::noSoundDevice() { return gNoSoundDevice; }
 
 MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
                  std::function<void(const mpv_event &)> onEvent)
@@ -21,12 +31,25 @@ MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
     mpv_ = mpv_create();
     if (!mpv_)
         throw Error(QStringLiteral("No se pudo crear el reproductor"));
-    for (const auto &[name, value] : options)
+    for (const auto &[name, value] : options) {
+        if (std::strcmp(name, "ao") == 0 && value && *value)
+            chosenOutput_ = true;
         mpv_set_option_string(mpv_, name, value);
+    }
+    // Without a sound device mpv would try every audio output again at each
+    // file; it plays on the null output instead, and once that is seen the
+    // core asks for the null output directly (below).
+    mpv_set_option_string(mpv_, "audio-fallback-to-null", "yes");
+    if (!chosenOutput_ && gNoSoundDevice) {
+        mpv_set_option_string(mpv_, "ao", kNullOutput);
+        nullAudio_ = true;
+    }
     if (int rc = mpv_initialize(mpv_); rc < 0) {
         mpv_terminate_destroy(mpv_);
         fail("mpv", rc);
     }
+    if (!chosenOutput_ && !nullAudio_)
+        mpv_observe_property(mpv_, 0, kAudioOutput, MPV_FORMAT_STRING);
     // mpv calls this from its own thread: only queue the drain to ours.
     mpv_set_wakeup_callback(
         mpv_, [](void *self) {
@@ -50,9 +73,50 @@ void MpvCore::drain()
         const mpv_event *e = mpv_wait_event(mpv_, 0);
         if (e->event_id == MPV_EVENT_NONE)
             break;
-        if (onEvent_)
-            onEvent_(*e);
+        // The owner's handler runs inside a Qt callback: nothing escapes it.
+        try {
+            audioOutputChanged(*e);
+            if (onEvent_)
+                onEvent_(*e);
+            for (const auto &listener : listeners_)
+                listener(*e);
+        } catch (...) {
+            // A failed reaction to one event must not stop the others.
+        }
     }
+}
+
+void MpvCore::audioOutputChanged(const mpv_event &e)
+{
+    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE || nullAudio_ || switchToNull_)
+        return;
+    const auto *p = static_cast<const mpv_event_property *>(e.data);
+    if (std::strcmp(p->name, kAudioOutput) != 0 || p->format != MPV_FORMAT_STRING)
+        return;
+    const char *ao = *static_cast<char **>(p->data);
+    if (!ao || std::strcmp(ao, kNullOutput) != 0)
+        return;
+    // No device opened: keep the null output rather than probe at every
+    // file. Switching the output under a playing file stalls it, so the
+    // switch waits for the next load.
+    switchToNull_ = true;
+    gNoSoundDevice = true;
+    mpv_unobserve_property(mpv_, 0);
+}
+
+void MpvCore::loadFile(const char *path)
+{
+    if (switchToNull_ && !nullAudio_) {
+        if (mpv_set_property_string(mpv_, "ao", kNullOutput) >= 0)
+            nullAudio_ = true;
+        switchToNull_ = false;
+    }
+    command({"loadfile", path, "replace"});
+}
+
+void MpvCore::addListener(std::function<void(const mpv_event &)> listener)
+{
+    listeners_.push_back(std::move(listener));
 }
 
 void MpvCore::command(std::initializer_list<const char *> args)
@@ -67,6 +131,19 @@ void MpvCore::setFlag(const char *name, bool on)
 {
     int value = on ? 1 : 0;
     if (int rc = mpv_set_property(mpv_, name, MPV_FORMAT_FLAG, &value); rc < 0)
+        fail(name, rc);
+}
+
+void MpvCore::setText(const char *name, const char *value)
+{
+    if (int rc = mpv_set_property_string(mpv_, name, value); rc < 0)
+        fail(name, rc);
+}
+
+void MpvCore::observe(const char *name, int format)
+{
+    // Reply id 1: the audio-output watch above uses 0 and is dropped alone.
+    if (int rc = mpv_observe_property(mpv_, 1, name, static_cast<mpv_format>(format)); rc < 0)
         fail(name, rc);
 }
 

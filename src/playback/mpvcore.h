@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 struct mpv_handle;
 struct mpv_event;
@@ -26,19 +27,41 @@ public:
 
     mpv_handle *handle() const { return mpv_; }
     void command(std::initializer_list<const char *> args);
+    // Makes path the one current file, in place of the one before.
+    void loadFile(const char *path);
     void setFlag(const char *name, bool on);
+    void setText(const char *name, const char *value);
+    // Units that add to a player (audio filters) hear its core's events too,
+    // after the owner, for as long as the core lives.
+    void addListener(std::function<void(const mpv_event &)> listener);
+    // Property changes arrive as MPV_EVENT_PROPERTY_CHANGE events, in the
+    // format asked for (an mpv_format value).
+    void observe(const char *name, int format);
+    // Blocking reads: for tests and tools, never for what the window shows.
     bool flag(const char *name, bool fallback) const;
     double number(const char *name, double fallback) const;
     QString text(const char *name) const;
+
+    // True once any core found no sound device and fell back to the null
+    // output; cores made after that ask for the null output at once.
+    static bool noSoundDevice();
+    // Whether this core asks for the null output because no device opened
+    // (from the load after the one that found no device).
+    bool nullAudio() const { return nullAudio_; }
 
     [[noreturn]] static void fail(const char *what, int code);
 
 private:
     void drain();
+    void audioOutputChanged(const mpv_event &e);
 
     mpv_handle *mpv_ = nullptr;
     QObject *receiver_;
     std::function<void(const mpv_event &)> onEvent_;
+    std::vector<std::function<void(const mpv_event &)>> listeners_;
+    bool chosenOutput_ = false;  // the owner named its own audio output
+    bool nullAudio_ = false;
+    bool switchToNull_ = false;  // at the next load
 };
 
 } // namespace lirana

@@ -1,9 +1,9 @@
 #include "playback/mpvsoundplayer.h"
 
 #include "app/errors.h"
+#include "app/fsname.h"
 #include "playback/mpvcore.h"
 
-#include <QFileInfo>
 #include <mpv/client.h>
 #include <utility>
 
@@ -31,6 +31,8 @@ MpvSoundPlayer::MpvSoundPlayer(const QString &audioOutput)
             {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"},
             {"terminal", "no"},      {"config", "no"},        {"resume-playback", "no"},
             {"audio-client-name", kPlayerName}, {"ao", ao.constData()},
+            {"load-scripts", "no"},  {"ytdl", "no"},         {"load-stats-overlay", "no"},
+            {"load-osd-console", "no"},
         },
         this, [this](const mpv_event &e) {
             // The window waits on nothing here; the end of a cue is only announced.
@@ -47,11 +49,11 @@ void MpvSoundPlayer::playFile(const QString &path)
 {
     // The cue still sounding stops first, even when the new one cannot start.
     core_->command({"stop"});
-    if (!QFileInfo(path).isFile())
+    if (!isRegularFile(path))
         throw Error(QString::fromUtf8(kMissingFile).arg(path));
     // The plain local path, so names with "%", "#" or accents are taken as they are.
-    const QByteArray target = path.toUtf8();
-    core_->command({"loadfile", target.constData(), "replace"});
+    const QByteArray target = encodeFileName(path);
+    core_->loadFile(target.constData());
 }
 
 QString MpvSoundPlayer::currentPath() const { return core_->text("path"); }

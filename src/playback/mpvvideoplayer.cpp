@@ -1,22 +1,15 @@
 #include "playback/mpvvideoplayer.h"
 
+#include "app/benchtrace.h"
+#include "app/errors.h"
+#include "app/fsname.h"
 #include "playback/mpvcore.h"
+#include "playback/mpvviews.h"
 
-#include <QOpenGLContext>
+#include <cstring>
 #include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 namespace lirana {
-
-namespace {
-
-void *procAddress(void *, const char *name)
-{
-    QOpenGLContext *gl = QOpenGLContext::currentContext();
-    return gl ? reinterpret_cast<void *>(gl->getProcAddress(QByteArray(name))) : nullptr;
-}
-
-} // namespace
 
 QString localPathOfUrl(const QString &url)
 {
@@ -24,10 +17,17 @@ QString localPathOfUrl(const QString &url)
     return url.startsWith(scheme, Qt::CaseInsensitive) ? url.mid(scheme.size()) : url;
 }
 
-MpvVideoPlayer::MpvVideoPlayer(QWidget *parent) : QOpenGLWidget(parent)
+MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent), path_(path)
 {
-    // The player shows video only: no on-screen controls, keys or messages
-    // of its own, and nothing starts until play is asked for.
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    // Video only: no on-screen controls, keys, messages or scripts of mpv's
+    // own, and nothing starts until play is asked for. A media file opens
+    // nothing else: no playlist, reference, subtitle or sound file beside
+    // it, no network address; only plain media formats are demuxed.
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
             {"vo", "libmpv"},        {"hwdec", "no"},        {"idle", "yes"},
@@ -36,113 +36,151 @@ MpvVideoPlayer::MpvVideoPlayer(QWidget *parent) : QOpenGLWidget(parent)
             {"keepaspect", "yes"},   {"osc", "no"},          {"osd-level", "0"},
             {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"},
             {"terminal", "no"},      {"config", "no"},       {"audio-display", "no"},
+            {"load-scripts", "no"},  {"ytdl", "no"},         {"load-stats-overlay", "no"},
+            {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
+            {"resume-playback", "no"}, {"sub-auto", "no"},   {"audio-file-auto", "no"},
+            {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
+            {"access-references", "no"}, {"demuxer", "lavf"},
+            {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
+                               "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
+            // Scaling for the software path: a 1080p frame shrunk to the
+            // window with the fast bilinear filter costs the CPU much less
+            // than the default bicubic one, for a barely softer picture.
+            {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
         },
-        this);
+        this, [this](const mpv_event &e) { onEvent(e); });
+    core_->observe("pause", MPV_FORMAT_FLAG);
+    core_->observe("idle-active", MPV_FORMAT_FLAG);
+    core_->observe("time-pos", MPV_FORMAT_DOUBLE);
+    core_->observe("vo-configured", MPV_FORMAT_FLAG);
+    makeView(path);
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
-    // The render context goes first, with its GL context current; the core after it.
-    if (render_) {
-        makeCurrent();
-        freeRenderContext();
-        doneCurrent();
+    // The view's render context goes before the core.
+    delete view_;
+    view_ = nullptr;
+}
+
+void MpvVideoPlayer::makeView(VideoPath path)
+{
+    path_ = path;
+    if (path == VideoPath::OpenGL) {
+        auto *gl = new MpvGlView(core_->handle(), this);
+        gl->onFailure = [this](const QString &reason) {
+            // mpv refused this OpenGL: the software path takes over. The
+            // failed view holds no render context and goes once back in the loop.
+            view_->widget()->deleteLater();
+            view_ = nullptr;
+            try {
+                makeView(VideoPath::Software);
+            } catch (const std::exception &e) {
+                emit videoUnavailable(reason + QStringLiteral("; ") + errorText(e));
+            }
+        };
+        view_ = gl;
+    } else {
+        view_ = new MpvSwView(core_->handle(), this);
+    }
+    view_->onFrameShown = [this] {
+        if (awaitingFrame_) {
+            awaitingFrame_ = false;
+            benchMark("frame");
+        }
+    };
+    view_->setBlank(!videoShown_);
+    view_->widget()->setGeometry(rect());
+    view_->widget()->show();
+}
+
+void MpvVideoPlayer::resizeEvent(QResizeEvent *)
+{
+    if (view_)
+        view_->widget()->setGeometry(rect());
+}
+
+void MpvVideoPlayer::onEvent(const mpv_event &e)
+{
+    if (e.event_id == MPV_EVENT_FILE_LOADED) {
+        awaitingFrame_ = true;
+        return;
+    }
+    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE)
+        return;
+    const auto *p = static_cast<const mpv_event_property *>(e.data);
+    const bool known = p->format != MPV_FORMAT_NONE;
+    const auto flagValue = [&] { return known && *static_cast<int *>(p->data) != 0; };
+    if (std::strcmp(p->name, "pause") == 0) {
+        paused_ = flagValue();
+    } else if (std::strcmp(p->name, "idle-active") == 0) {
+        idle_ = flagValue();
+    } else if (std::strcmp(p->name, "time-pos") == 0) {
+        position_ = known ? *static_cast<double *>(p->data) : -1;
+    } else if (std::strcmp(p->name, "vo-configured") == 0) {
+        // Nothing loaded, or the file failed: black, not the last frame.
+        videoShown_ = flagValue();
+        if (view_)
+            view_->setBlank(!videoShown_);
     }
 }
 
-void MpvVideoPlayer::initializeGL()
+void MpvVideoPlayer::load(const QString &path)
 {
-    mpv_opengl_init_params gl{&procAddress, nullptr};
-    int advanced = 0; // synchronous property reads from the UI thread would deadlock
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (int rc = mpv_render_context_create(&render_, core_->handle(), params); rc < 0)
-        MpvCore::fail("mpv render", rc);
-    mpv_render_context_set_update_callback(
-        render_, [](void *self) {
-            QMetaObject::invokeMethod(static_cast<MpvVideoPlayer *>(self), "frameReady",
-                                      Qt::QueuedConnection);
-        },
-        this);
-    // A widget moved to another window gets a new context; the old one must
-    // not outlive its render context.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        freeRenderContext();
-        doneCurrent();
-    });
-}
-
-void MpvVideoPlayer::freeRenderContext()
-{
-    if (!render_)
-        return;
-    mpv_render_context_set_update_callback(render_, nullptr, nullptr);
-    mpv_render_context_free(render_);
-    render_ = nullptr;
-}
-
-void MpvVideoPlayer::paintGL()
-{
-    if (!render_)
-        return;
-    const qreal dpr = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
-                       int(height() * dpr), 0};
-    int flip = 1;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-        {MPV_RENDER_PARAM_FLIP_Y, &flip},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    mpv_render_context_render(render_, params);
-}
-
-void MpvVideoPlayer::frameReady()
-{
-    if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME))
-        update();
+    // mpv gets the plain local path as the name's own bytes, so names with
+    // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
+    const QByteArray target = encodeFileName(path);
+    core_->loadFile(target.constData());
+    idle_ = false;
+    awaitingFrame_ = false;
+    benchMark("load");
 }
 
 void MpvVideoPlayer::setUrl(const QString &url)
 {
-    // mpv gets the plain local path, so names with "%", "#", spaces or
-    // accents are taken as they are.
-    const QByteArray target = localPathOfUrl(url).toUtf8();
+    const QString path = localPathOfUrl(url);
     core_->setFlag("pause", true);
-    if (target.isEmpty())
+    paused_ = true;
+    if (path.isEmpty()) {
         core_->command({"stop"});
-    else
-        core_->command({"loadfile", target.constData(), "replace"});
-    url_ = localPathOfUrl(url);
+        idle_ = true;
+    } else {
+        load(path);
+    }
+    url_ = path;
 }
 
 void MpvVideoPlayer::play()
 {
     // A finished item has been unloaded; play starts it again from the top.
-    if (core_->flag("idle-active", false) && !url_.isEmpty()) {
-        const QByteArray target = url_.toUtf8();
-        core_->command({"loadfile", target.constData(), "replace"});
-    }
+    if (idle_ && !url_.isEmpty())
+        load(url_);
     core_->setFlag("pause", false);
+    paused_ = false;
 }
 
-void MpvVideoPlayer::pause() { core_->setFlag("pause", true); }
+void MpvVideoPlayer::pause()
+{
+    core_->setFlag("pause", true);
+    paused_ = true;
+}
 
 void MpvVideoPlayer::stop()
 {
     // Stopped means back at the start, ready for play.
     core_->setFlag("pause", true);
+    paused_ = true;
     core_->command({"stop"});
+    idle_ = true;
 }
 
-double MpvVideoPlayer::position() const
+QImage MpvVideoPlayer::frame() const
 {
-    return core_->number("time-pos", -1);
+    if (view_)
+        return view_->frame();
+    QImage black(size(), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
 }
 
 } // namespace lirana

@@ -1,22 +1,28 @@
 #pragma once
-// libmpv rendered into a QOpenGLWidget, so the window's own panels can lie
-// above the video.
+// libmpv as the window's video player. The video is drawn by a child view
+// (OpenGL or software, see mpvvideopath.h) so the window's own panels can
+// lie above it. What the window shows of the player's state (paused, idle,
+// position) comes from mpv's own observed properties.
 
+#include "playback/mpvvideopath.h"
 #include "playback/videoplayer.h"
 
-#include <QOpenGLWidget>
+#include <QImage>
+#include <QWidget>
 #include <memory>
 
-struct mpv_render_context;
+struct mpv_event;
 
 namespace lirana {
 
 class MpvCore;
+class MpvView;
 
-class MpvVideoPlayer : public QOpenGLWidget, public VideoPlayer {
+class MpvVideoPlayer : public QWidget, public VideoPlayer {
     Q_OBJECT
 public:
-    explicit MpvVideoPlayer(QWidget *parent = nullptr);
+    // Throws lirana::Error when mpv cannot start or no video path works.
+    explicit MpvVideoPlayer(VideoPath path, QWidget *parent = nullptr);
     ~MpvVideoPlayer() override;
 
     QWidget *widget() override { return this; }
@@ -25,21 +31,39 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    bool paused() const override { return paused_; }
 
     // Playback position in seconds, or a negative value when nothing plays.
-    double position() const;
+    double position() const { return position_; }
+    // The path in use: OpenGL falls back to software when mpv refuses it.
+    VideoPath path() const { return path_; }
+    // What the video area shows now.
+    QImage frame() const;
+    // The core, for units that add to the player (audio filters); it lives
+    // as long as the player.
+    MpvCore &core() const { return *core_; }
+
+signals:
+    // No way to show video is left; the sound still plays.
+    void videoUnavailable(const QString &reason);
 
 protected:
-    void initializeGL() override;
-    void paintGL() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Q_INVOKABLE void frameReady();
-    void freeRenderContext();
+    void onEvent(const mpv_event &e);
+    void makeView(VideoPath path);
+    void load(const QString &path);
 
     std::unique_ptr<MpvCore> core_;
-    mpv_render_context *render_ = nullptr;
+    MpvView *view_ = nullptr;  // a child widget; deleted before the core
+    VideoPath path_;
     QString url_;
+    bool paused_ = true;
+    bool idle_ = true;
+    bool videoShown_ = false;
+    double position_ = -1;
+    bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
 };
 
 } // namespace lirana

@@ -111,13 +111,13 @@ void TForm1::SpeedButton24Click() { playTest(kJumpTargets[9]); }
 void TForm1::SpeedButton5Click()
 {
     try {
-        if (Pausado) {
+        // The player's own state decides, so each press toggles what the
+        // operator sees, whatever the cover timer or a song change did since.
+        if (player().paused())
             player().play();
-            Pausado = false;
-        } else {
+        else
             player().pause();
-            Pausado = true;
-        }
+        Pausado = player().paused();
     } catch (...) {
         // Not reported; the next press tries a pause again.
         Pausado = false;

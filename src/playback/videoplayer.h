@@ -18,6 +18,9 @@ public:
     virtual void play() = 0;  // starts the current item, or resumes it
     virtual void pause() = 0;
     virtual void stop() = 0;
+    // Whether the player is paused now, as the player itself last reported
+    // it (a stopped or idle player counts as paused).
+    virtual bool paused() const = 0;
 };
 
 // The local path of a "file://" URL as the player keeps it: everything after

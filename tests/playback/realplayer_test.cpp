@@ -4,10 +4,13 @@
 #include "app/errorreport.h"
 #include "app/speedbutton.h"
 #include "playback/filelistbox.h"
+#include "download/downloadconstants.h"
 #include "playback/mpvvideoplayer.h"
 
 #include "fixtures.h"
+#include "realform.h"
 
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -31,7 +34,7 @@ TEST(RealPlayer, NextPlaysTheFirstFileAndThePositionAdvances)
     services.dialogs = std::make_shared<FakeDialogs>();
     lirana::MpvVideoPlayer *mpv = nullptr;
     services.makeVideoPlayer = [&mpv](QWidget *parent) -> lirana::VideoPlayer * {
-        mpv = new lirana::MpvVideoPlayer(parent);
+        mpv = new lirana::MpvVideoPlayer(lirana::videoPathForThisMachine(), parent);
         return mpv;
     };
     services.makeSoundPlayer = [] { return std::make_unique<FakeSoundPlayer>(); };
@@ -54,6 +57,119 @@ TEST(RealPlayer, NextPlaysTheFirstFileAndThePositionAdvances)
     // The cover lifts onto the playing video.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Panel2->isVisible(); }, 20000));
     EXPECT_TRUE(static_cast<FakeDialogs *>(services.dialogs.get())->errors().isEmpty());
+}
+
+TEST(RealPlayer, EveryPauseKeyTogglesWhatTheOperatorSeesAcrossTheCoverTimer)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    RealForm f({QStringLiteral("0.mp4"), QStringLiteral("1.mp4")}, 30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    lirana::guarded([&] { f.form->SpeedButton1->click(); });
+    ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 20000);
+    QTest::qWait(3500);
+    lirana::guarded([&] { f.form->SpeedButton1->click(); }); // second song; cover timer again
+    ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 20000);
+    QTest::qWait(1000);
+    lirana::guarded([&] { f.form->SpeedButton5->click(); }); // d: pauses
+    EXPECT_TRUE(f.form->Pausado);
+    EXPECT_SOON(f.mpv->paused());
+    QTest::qWait(2500); // the cover timer ticks meanwhile
+    EXPECT_FALSE(f.form->Timer3->isActive());
+    EXPECT_FALSE(f.advancing()) << "still paused after the tick";
+    lirana::guarded([&] { f.form->SpeedButton5->click(); }); // d: resumes
+    EXPECT_FALSE(f.form->Pausado);
+    EXPECT_TRUE(f.advancing()) << "the second d resumes";
+    lirana::guarded([&] { f.form->SpeedButton5->click(); }); // d: pauses again
+    EXPECT_FALSE(f.advancing());
+    EXPECT_TRUE(f.dialogs->errors().isEmpty());
+}
+
+TEST(RealPlayer, ExitAnsweredNoLeavesTheVideoAreaBlack)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    RealForm f({QStringLiteral("0.mp4")}, 30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    lirana::guarded([&] { f.form->SpeedButton1->click(); });
+    ASSERT_SOON_WITHIN(!f.form->Panel2->isVisible() && f.mpv->position() > 0.5, 20000);
+    const auto blackArea = [&] {
+        const QImage img = f.form->grab(f.mpv->geometry().adjusted(0, 0, 0, -120)).toImage();
+        for (int y = 0; y < img.height(); y += 5)
+            for (int x = 0; x < img.width(); x += 5)
+                if (qGray(img.pixel(x, y)) > 8)
+                    return false;
+        return true;
+    };
+    EXPECT_FALSE(blackArea());
+    f.dialogs->answers.enqueue(false);
+    lirana::guarded([&] { f.form->SpeedButton3->click(); }); // e, answered No
+    ASSERT_FALSE(f.dialogs->shown.isEmpty());
+    EXPECT_EQ(f.dialogs->shown.constLast().kind, QStringLiteral("question")) << "the exit question";
+    EXPECT_TRUE(f.form->isVisible());
+    EXPECT_SOON(blackArea());
+}
+
+// The real program on a machine whose OpenGL cannot serve: it starts, plays
+// on the software path and leaves through the question.
+TEST(RealProgram, StartsAndExitsWithoutUsableOpenGL)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    const QList<QStringList> environments = {
+        {QStringLiteral("MESA_GL_VERSION_OVERRIDE=1.4"), QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=110")},
+        {QStringLiteral("QT_XCB_GL_INTEGRATION=none")},
+        // Forced onto OpenGL that cannot serve: the software path takes over.
+        {QStringLiteral("MESA_GL_VERSION_OVERRIDE=1.4"), QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=110"),
+         QStringLiteral("LIRANA_VIDEO=gl")},
+    };
+    const auto xdo = [](const QStringList &args) {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), args);
+        if (!p.waitForFinished(30000))
+            p.kill();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
+    };
+    const auto windowOf = [&](qint64 pid, const QString &title) {
+        return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+    };
+    for (const QStringList &vars : environments) {
+        SCOPED_TRACE(vars.join(QLatin1Char(' ')).toStdString());
+        TempProgramFolder folder;
+        makeMp4(folder.media() + QStringLiteral("/uno.mp4"), 30);
+        // The sample marker present: no download offer at start-up.
+        makeMp4(folder.media() + QLatin1Char('/')
+                    + QString::fromUtf8(lirana::download::kCatalogue[lirana::download::kSampleMarker]), 2);
+        QTemporaryDir runtime;
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.remove(QStringLiteral("LIRANA_VIDEO"));
+        for (const QString &v : vars)
+            env.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(folder.installProgram(), {});
+        ASSERT_TRUE(program.waitForStarted());
+        const qint64 pid = program.processId();
+        const QString window = windowOf(pid, QStringLiteral("Fandel"));
+        ASSERT_FALSE(window.isEmpty()) << "the main window";
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdo({QStringLiteral("key"), QStringLiteral("s")});
+        QTest::qWait(4000); // the song plays and the cover lifts
+        ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+        xdo({QStringLiteral("key"), QStringLiteral("e")});
+        const QString question = windowOf(pid, QStringLiteral("Advertencia"));
+        ASSERT_FALSE(question.isEmpty()) << "e asks before leaving";
+        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+        xdo({QStringLiteral("key"), QStringLiteral("Return")}); // Yes is the default
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 } // namespace

@@ -269,17 +269,19 @@ TEST_F(Transport, PauseThenPauseAgainResumes)
     pauseExpecting("play", false);
 }
 
-TEST_F(Transport, PauseRightAfterNextWhilePausedResumesFirst)
+TEST_F(Transport, PauseFollowsThePlayerNotAnOldFlag)
 {
     next();
     pauseExpecting("pause", true);
-    next(); // the flag stays until the cover timer ticks
-    EXPECT_TRUE(form().Pausado);
-    pauseExpecting("play", false);
+    next(); // the new song plays, though the flag still says paused
+    EXPECT_FALSE(fx.player->paused());
     pauseExpecting("pause", true);
-    // The cover timer's tick forgets the pause.
+    // The cover timer's tick clears the flag; the player stays paused, so
+    // the next press resumes it.
     ASSERT_TRUE(waitFor([&] { return !coverTimerRuns(); }));
     EXPECT_FALSE(form().Pausado);
+    pauseExpecting("play", false);
+    pauseExpecting("pause", true);
 }
 
 TEST_F(Transport, AFailedPauseClearsTheFlagQuietly)

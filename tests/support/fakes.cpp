@@ -21,6 +21,7 @@ void FakeVideoPlayer::setUrl(const QString &url)
 {
     step(QStringLiteral("setUrl"), url);
     url_ = localPathOfUrl(url);
+    paused_ = true;
 }
 
 QString FakeVideoPlayer::url() const
@@ -33,10 +34,20 @@ void FakeVideoPlayer::play()
 {
     step(QStringLiteral("play"));
     played << url_;
+    paused_ = false;
 }
 
-void FakeVideoPlayer::pause() { step(QStringLiteral("pause")); }
-void FakeVideoPlayer::stop() { step(QStringLiteral("stop")); }
+void FakeVideoPlayer::pause()
+{
+    step(QStringLiteral("pause"));
+    paused_ = true;
+}
+
+void FakeVideoPlayer::stop()
+{
+    step(QStringLiteral("stop"));
+    paused_ = true;
+}
 
 void FakeDialogs::message(QWidget *, const QString &text)
 {

@@ -24,6 +24,7 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    bool paused() const override { return paused_; }
 
     // Every call in order: "setUrl <url>", "url", "play", "pause", "stop".
     QStringList calls;
@@ -35,6 +36,7 @@ public:
 private:
     void step(const QString &op, const QString &arg = QString()) const;
     QString url_;
+    bool paused_ = true;  // as a real player: paused by setUrl, pause, stop
 };
 
 class FakeDialogs : public Dialogs {

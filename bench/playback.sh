@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Playback costs against their anchors, each pair measured in turn in the
+# same run. Needs an X display (Xvfb), xdotool, ffmpeg and mpv.
+#   bench/playback.sh [BUILD_DIR] [runs]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
+# 1. CPU seconds and resident memory over 20 s of a 1080p30 song, on each
+#    video path, against `mpv --vo=x11 --no-terminal` in a window of the
+#    video area's size (860 x 583), and the OpenGL path against the bare
+#    widget (bench/barempv) playing the same song.
+# 2. Key to first frame for a first and a second song, against the bare
+#    Qt + libmpv render widget (bench/barempv).
+# 3. The second song with no sound device against the same with ao=null.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+bench_prepare Lirana "${1:-}"
+cmake --build "$build" -j2 --target bench_barempv >/dev/null
+runs="${2:-5}"
+bare="$build/bench/bench_barempv"
+seconds=20
+
+song="$work/cancion.mp4"
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=frequency=440" \
+  -t $((seconds + 8)) -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$song"
+short="$work/corta.mp4"
+ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=frequency=660" \
+  -t 6 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$short"
+
+# A program folder whose media folder holds the songs and the sample marker
+# (so no download offer comes up at start).
+program="$work/Lirana"
+cp -r "$build/Lirana" "$program"
+rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
+marker=$(sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
+cp "$short" "$program/LMUSIC/$marker"
+
+cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # clock ticks
+rss_of() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }  # KiB
+tick=$(getconf CLK_TCK)
+window_of() { xdotool search --sync --all --onlyvisible --pid "$1" --name '^Fandel$' | head -1; }
+press() { xdotool windowfocus --sync "$1" key "$2"; }
+stats() { # VAR label values...: prints median (min-max), sets VAR to the median
+  local var="$1" label="$2" line; shift 2
+  line=$(printf '%s\n' "$@" | grep -v nan | sort -g | awk '{ v[NR] = $1 } END {
+    if (!NR) { print "nan none"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.3f median %8.3f  (min %.3f, max %.3f, n %d)\n", m, m, v[1], v[NR], NR }')
+  printf -v "$var" '%s' "${line%% *}"
+  printf '%-46s %s\n' "$label" "${line#* }"
+}
+ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s: %.2f\n", l, a / b }'; }
+
+key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s after the key "s"
+  local pid w c0 c1
+  "$@" >/dev/null 2>&1 &
+  pid=$!
+  w=$(window_of $pid)
+  sleep 1
+  press "$w" s
+  c0=$(cpu_of $pid)
+  sleep $seconds
+  c1=$(cpu_of $pid)
+  echo "$(( c1 - c0 )) $(rss_of $pid)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+  kill $pid; wait $pid 2>/dev/null || true
+}
+mpv_cpu() {
+  local pid c
+  mpv --vo=x11 --ao=null --no-terminal --no-config --geometry=860x583 --title=Fandel "$song" &
+  pid=$!
+  sleep $seconds
+  c=$(cpu_of $pid)
+  echo "$c $(rss_of $pid)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+  kill $pid; wait $pid 2>/dev/null || true
+}
+
+# Two songs, played in name order before the sample marker.
+cp "$song" "$program/LMUSIC/00a.mp4"
+cp "$song" "$program/LMUSIC/00b.mp4"
+
+key_frames() { # command... -> "first second" key-to-frame ms
+  local log="$work/marks" pid w
+  rm -f "$log"
+  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
+  pid=$!
+  w=$(window_of $pid)
+  sleep 2
+  press "$w" s; sleep 3
+  press "$w" s; sleep 3
+  kill $pid; wait $pid 2>/dev/null || true
+  awk '$1 == "load" { l = $2 } $1 == "frame" && l { printf "%.1f ", ($2 - l) / 1e6; l = 0 } END { print "" }' "$log"
+}
+
+declare -A cpu rss
+for _ in $(seq "$runs"); do
+  for who in sw gl mpv bare; do
+    # Next plays the first entry, 00a.mp4: the 1080p song.
+    case $who in
+      mpv) r=$(mpv_cpu) ;;
+      bare) r=$(key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
+      *) r=$(LIRANA_VIDEO=$who key_cpu "$program/Lirana") ;;
+    esac
+    cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
+  done
+done
+echo "== 20 s of a 1080p30 song ($runs runs each, in turn)"
+stats sw "CPU s, ours, software path" ${cpu[sw]}
+stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
+stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
+stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
+stats _ "RSS MiB, ours, software path" ${rss[sw]}
+stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
+stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
+stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
+ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
+ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
+ratio "ratio CPU ours (OpenGL) / bare widget" "$gl" "$bw"
+
+declare -A first second
+for _ in $(seq "$runs"); do
+  for who in ours ours_gl bare bare_null; do
+    case $who in
+      ours) r=$(key_frames "$program/Lirana") ;;
+      ours_gl) r=$(LIRANA_VIDEO=gl key_frames "$program/Lirana") ;;
+      bare) r=$(key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+      bare_null) r=$(BARE_AO=null key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+    esac
+    set -- $r
+    first[$who]+="${1:-nan} "; second[$who]+="${2:-nan} "
+  done
+done
+echo "== key to first frame, ms ($runs runs each, in turn; this machine has $( [ -e /dev/snd ] && echo a || echo no ) sound device)"
+stats f_ours "first song, ours (this machine's path)" ${first[ours]}
+stats s_ours "second song, ours (this machine's path)" ${second[ours]}
+stats _ "first song, ours (OpenGL path)" ${first[ours_gl]}
+stats s_gl "second song, ours (OpenGL path)" ${second[ours_gl]}
+stats f_bare "first song, bare widget" ${first[bare]}
+stats s_bare "second song, bare widget" ${second[bare]}
+stats s_null "second song, bare widget, ao=null" ${second[bare_null]}
+ratio "ratio first song ours / bare" "$f_ours" "$f_bare"
+ratio "ratio second song ours / bare" "$s_ours" "$s_bare"
+ratio "ratio second song ours (OpenGL) / bare" "$s_gl" "$s_bare"
+ratio "ratio second song ours (no sound device) / bare ao=null" "$s_ours" "$s_null"

@@ -1,0 +1,89 @@
+#pragma once
+// The two ways the player's frames reach the screen: mpv's OpenGL renderer
+// into a QOpenGLWidget, or mpv's software renderer into a picture that a
+// plain widget paints. Both lie under the window's own panels.
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace lirana {
+
+// What the player asks of either view. Each owns its mpv render context,
+// which must be freed before the core: the player deletes its view first.
+class MpvView {
+public:
+    virtual ~MpvView() = default;
+    virtual QWidget *widget() = 0;
+    // Black instead of the video: nothing loaded, or the file failed.
+    virtual void setBlank(bool blank) = 0;
+    // What the video area shows now.
+    virtual QImage frame() = 0;
+    // Called when a new video frame has been painted.
+    std::function<void()> onFrameShown;
+};
+
+class MpvGlView : public QOpenGLWidget, public MpvView {
+    Q_OBJECT
+public:
+    MpvGlView(mpv_handle *mpv, QWidget *parent);
+    ~MpvGlView() override;
+    QWidget *widget() override { return this; }
+    void setBlank(bool blank) override;
+    QImage frame() override { return grabFramebuffer(); }
+    // Called once, queued, when mpv cannot render with this OpenGL.
+    std::function<void(const QString &reason)> onFailure;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    Q_INVOKABLE void frameReady();
+    void renderFrame();
+    void freeRenderContext();
+
+    mpv_handle *mpv_;
+    mpv_render_context *render_ = nullptr;
+    bool blank_ = true;
+    bool newFrame_ = false;
+};
+
+class MpvSwView : public QWidget, public MpvView {
+    Q_OBJECT
+public:
+    // Throws lirana::Error when mpv refuses its software renderer.
+    MpvSwView(mpv_handle *mpv, QWidget *parent);
+    ~MpvSwView() override;
+    QWidget *widget() override { return this; }
+    void setBlank(bool blank) override;
+    QImage frame() override { return grab().toImage(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    Q_INVOKABLE void frameReady();
+    void present();  // the new frame to the screen
+    void frameShown();
+    void allocate();
+    void render();
+
+    mpv_render_context *render_ = nullptr;
+    // mpv scales straight into this buffer (64-byte aligned rows, as its
+    // scaler wants them); image_ only wraps it, so painting copies nothing
+    // but the blit to the window.
+    std::unique_ptr<uchar, void (*)(void *)> pixels_;
+    size_t stride_ = 0;
+    QImage image_;
+    bool blank_ = true;
+    bool newFrame_ = false;
+};
+
+} // namespace lirana

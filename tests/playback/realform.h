@@ -1,0 +1,45 @@
+#pragma once
+// The main window on real mp4 files made in its media folder, with the real
+// libmpv player on this machine's video path and a fake cue player.
+
+#include "fixtures.h"
+#include "playback/mpvvideopath.h"
+#include "playback/mpvvideoplayer.h"
+
+#include <QTest>
+#include <memory>
+
+namespace lirana::test {
+
+// The window on real mp4 files with the real player on this machine's path.
+struct RealForm {
+    RealForm(const QStringList &files, int seconds)
+    {
+        for (const QString &name : files)
+            makeMp4(folder.media() + QLatin1Char('/') + name, seconds);
+        services.programFolder = folder.path();
+        services.dialogs = dialogs;
+        services.makeVideoPlayer = [this](QWidget *parent) -> VideoPlayer * {
+            mpv = new MpvVideoPlayer(videoPathForThisMachine(), parent);
+            return mpv;
+        };
+        services.makeSoundPlayer = [] { return std::make_unique<FakeSoundPlayer>(); };
+        services.instanceLockPath = folder.file("instance.lock");
+        form = std::make_unique<TForm1>(services);
+        form->showFirst();
+    }
+    // True when the position moves on over a second.
+    bool advancing() const
+    {
+        const double before = mpv->position();
+        QTest::qWait(1000);
+        return mpv->position() > before + 0.3;
+    }
+    TempProgramFolder folder;
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    FormServices services;
+    MpvVideoPlayer *mpv = nullptr;
+    std::unique_ptr<TForm1> form;
+};
+
+} // namespace lirana::test
