@@ -80,7 +80,10 @@ std::unique_ptr<QTcpSocket> newDataSocket(bool tls)
         socket = std::make_unique<QSslSocket>();
     else
         socket = std::make_unique<QTcpSocket>();
-    socket->setReadBufferSize(kDataBufferBytes);
+    // QSslSocket with a bounded buffer was seen to stall for good halfway
+    // through a large file: over TLS the buffer is left to Qt.
+    if (!tls)
+        socket->setReadBufferSize(kDataBufferBytes);
     return socket;
 }
 

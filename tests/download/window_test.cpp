@@ -346,9 +346,15 @@ constexpr int kRate = 64 * 1024; // bytes per second
 constexpr int kSlowSong = 10 * kRate; // ten seconds: room for a slow machine
 const QStringList kThrottled{QStringLiteral("--rate"), QString::number(kRate)};
 
-void makeSlowSong(const ServerRoot &root, int number)
+// The window shown, its server sending at kRate, entry `slow` big enough to
+// take ten seconds, the entries `missing` not in the media folder.
+std::unique_ptr<Scene> slowScene(int slow, std::initializer_list<int> missing)
 {
-    touch(root.path() + "/lpremium/" + entry(number), QByteArray(kSlowSong, 'k'));
+    auto scene = std::make_unique<Scene>(kThrottled);
+    touch(scene->root.path() + "/lpremium/" + entry(slow), QByteArray(kSlowSong, 'k'));
+    scene->fillMedia(missing);
+    scene->show();
+    return scene;
 }
 
 QStringList partFiles(const TempProgramFolder &folder)
@@ -363,10 +369,8 @@ TEST(DownloadWindow, EscapeCancelsTheWholeRun)
 {
     if (!haveRealDisplay())
         GTEST_SKIP() << "needs an X display to type into";
-    Scene scene(kThrottled);
-    makeSlowSong(scene.root, 1);
-    scene.fillMedia({1, 4});
-    scene.show();
+    const auto slow = slowScene(1, {1, 4});
+    Scene &scene = *slow;
     focusForTyping(scene.form());
     if (HasFatalFailure())
         return;
@@ -395,10 +399,8 @@ TEST(DownloadWindow, CloseRequestCancelsAndCloses)
         KeepRunning() { QGuiApplication::setQuitOnLastWindowClosed(false); }
         ~KeepRunning() { QGuiApplication::setQuitOnLastWindowClosed(true); }
     } keepRunning;
-    Scene scene(kThrottled);
-    makeSlowSong(scene.root, 1);
-    scene.fillMedia({1});
-    scene.show();
+    const auto slow = slowScene(1, {1});
+    Scene &scene = *slow;
 
     QProcess closer;
     closer.start(QStringLiteral("/usr/bin/python3"),
@@ -451,11 +453,8 @@ TEST(DownloadWindow, ProgressLabelReadableAndCurrentOnASlowLink)
 {
     if (!haveRealDisplay())
         GTEST_SKIP() << "needs an X display to take screenshots";
-    Scene scene(kThrottled);
-    makeSlowSong(scene.root, 6);
-    scene.fillMedia({6});
-    scene.show();
-    TForm1 &form = scene.form();
+    const auto slow = slowScene(6, {6});
+    TForm1 &form = slow->form();
 
     // Screenshots by the X server while the UI thread is busy downloading.
     QTemporaryDir shots;
