@@ -4,8 +4,10 @@
 #include "app/layout.h"
 
 #include <QHelpEvent>
+#include <QLibraryInfo>
 #include <QProxyStyle>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 #include <clocale>
 
@@ -60,6 +62,12 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
     installEventFilter(new ToolTipTimer(this));
+    // Qt's own boxes and choosers ("Yes", "Look in") speak Spanish whatever
+    // the system's language, as the rest of the program does.
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QLatin1String(kQtTranslation),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
     // libmpv refuses to start unless numbers are formatted the C way, and
     // QApplication has just set the locale from the environment.
     std::setlocale(LC_NUMERIC, "C");

@@ -8,6 +8,8 @@ namespace lirana {
 
 inline constexpr char kApplicationTitle[] = "LIRANA";
 inline constexpr char kBuildVersion[] = "20.08";
+// Qt's own texts in the program's language (Debian: qt6-translations-l10n).
+inline constexpr char kQtTranslation[] = "qtbase_es";
 
 class Application : public QApplication {
     Q_OBJECT

@@ -17,7 +17,7 @@ public:
     virtual bool question(QWidget *parent, const QString &text, const QString &caption) = 0;
     // Default error report: caption "LIRANA", error icon, OK. The text is final.
     virtual void errorReport(QWidget *parent, const QString &text) = 0;
-    // Open-file dialog; filter in Qt's form ("Image (*.jpg *.bmp)").
+    // Open-file dialog; filter in Qt's form ("Imagen (*.jpg *.bmp)").
     virtual std::optional<QString> openPicture(QWidget *parent, const QString &startFolder,
                                                const QString &filter) = 0;
     // Folder picker opening in startFolder.

@@ -65,7 +65,12 @@ QString decodeFileName(const QByteArray &bytes)
             out.append(QChar(char16_t(kEscapeBase + s[i])));
             ++i;
         } else {
-            out.append(QString::fromUtf8(bytes.constData() + i, len));
+            // Decoded here, not by fromUtf8, which would drop a byte-order
+            // mark: a name may start with those bytes.
+            char32_t code = len == 1 ? s[i] : s[i] & (0x7F >> len);
+            for (int k = 1; k < len; ++k)
+                code = (code << 6) | (s[i + k] & 0x3F);
+            out.append(QChar::fromUcs4(code));
             i += len;
         }
     }

@@ -52,4 +52,9 @@ inline constexpr char kExitQuestion[] = "¿Desea salir del juego?";
 inline constexpr char kExitCaption[] = "Advertencia";
 inline constexpr char kScratchInitial[] = "Memo1\r\n";
 
+// The video's own right-click menu.
+inline constexpr char kPlayerMenuPlay[] = "Reproducir";
+inline constexpr char kPlayerMenuPause[] = "Pausa";
+inline constexpr char kPlayerMenuStop[] = "Detener";
+
 } // namespace lirana::layout

@@ -207,6 +207,8 @@ void TForm1::buildShell()
     Timer3 = new QTimer(this);
     Timer3->setInterval(L::kCoverTimerMs);
     Timer3->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, lifting the cover too soon.
+    Timer3->setTimerType(Qt::PreciseTimer);
     Timer4 = new QTimer(this);
     Timer4->setInterval(L::kSampleOfferMs);
     Timer4->start();
@@ -243,9 +245,10 @@ void TForm1::wireHandlers()
         button->OnClick = [this, h = handler] { (this->*h)(); };
     Button1->OnClick = [this] { Button1Click(); };
     connect(Button1, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(Timer3, &QTimer::timeout, this, [this] { guarded([this] { Timer3Timer(); }); });
+    connect(Timer3, &QTimer::timeout, this, [this] { guarded([this] { coverTimerTick(); }); });
     connect(Timer4, &QTimer::timeout, this, [this] { guarded([this] { Timer4Timer(); }); });
     wireChrome();
+    buildPlayerMenu();
 }
 
 QList<SpeedButton *> TForm1::commandButtons() const

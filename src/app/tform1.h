@@ -6,8 +6,10 @@
 #include "app/formservices.h"
 #include "app/instanceguard.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -67,6 +69,7 @@ public:
     void SpeedButton3Click();   // "e"
     void Button1Click();
     void wireChrome();          // key map and title-bar mouse rules
+    void buildPlayerMenu();     // the video's own right-click menu
 
     // The title-bar buttons in stacking order, hidden ones included.
     QList<lirana::SpeedButton *> commandButtons() const;
@@ -99,6 +102,9 @@ public:
     void FileListBox1DblClick();
     void CargaPruebas();
     void CargaTítulo();
+    // Reads the playlist folder again at once (the folder watch does it by
+    // itself within a moment); the selection stays on the same song.
+    void refreshPlaylist();
 
 private:
     // Next and Previous are one algorithm with three differences.
@@ -106,7 +112,10 @@ private:
     void stepPlaylist(Step step);
     // Starts the cover timer unless it already counts down.
     void enableCoverTimer();
+    // Runs Timer3Timer, never before the full three seconds have passed.
+    void coverTimerTick();
     lirana::VideoPlayer &player() const;
+    QElapsedTimer coverClock_;
 
 public:
 
@@ -131,6 +140,9 @@ public:
 
     void buildSettings();
     void loadSettings();        // the start-up loading, last step of FormShow
+    // A setting file's text; nothing when it is missing, or refused as too
+    // large (then reported).
+    std::optional<QString> readSetting(const QString &path);
     void SpeedButton25Click();  // show the control panel
     void Label58Click();
     void Panel5MouseDown();

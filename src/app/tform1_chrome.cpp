@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
@@ -43,9 +44,34 @@ void TForm1::wireChrome()
     Label1->installEventFilter(new PressStop(Label1));
 }
 
-void TForm1::mousePressEvent(QMouseEvent *)
+void TForm1::mousePressEvent(QMouseEvent *event)
 {
+    // Presses that a control let through (the cover, the video, the version
+    // box) arrive here too; only the bare window background is a handle.
+    if (childAt(event->position().toPoint()))
+        return;
     lirana::guarded([this] { FormMouseDown(); });
+}
+
+void TForm1::buildPlayerMenu()
+{
+    if (!WindowsMediaPlayer1)
+        return;
+    QWidget *video = WindowsMediaPlayer1->widget();
+    auto *menu = new QMenu(video);
+    const std::pair<const char *, void (lirana::VideoPlayer::*)()> items[] = {
+        {L::kPlayerMenuPlay, &lirana::VideoPlayer::play},
+        {L::kPlayerMenuPause, &lirana::VideoPlayer::pause},
+        {L::kPlayerMenuStop, &lirana::VideoPlayer::stop},
+    };
+    for (const auto &[text, operation] : items)
+        menu->addAction(QString::fromUtf8(text), this, [this, op = operation] {
+            lirana::guarded([this, op] { (player().*op)(); });
+        });
+    // Asked for by the window, so it works whatever widget the player is.
+    video->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(video, &QWidget::customContextMenuRequested, menu,
+            [menu, video](const QPoint &at) { menu->popup(video->mapToGlobal(at)); });
 }
 
 void TForm1::FormMouseDown()

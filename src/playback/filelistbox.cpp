@@ -1,5 +1,8 @@
 #include "playback/filelistbox.h"
 
+#include "app/fsname.h"
+#include "playback/playbackconstants.h"
+
 #include <QKeyEvent>
 #include <QScopedValueRollback>
 
@@ -10,6 +13,15 @@ FileListBox::FileListBox(QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true); // long folders stay quick to show
     connect(this, &QListWidget::currentRowChanged, this, &FileListBox::onCurrentRowChanged);
+    settle_.setSingleShot(true);
+    settle_.setInterval(playback::kFolderSettleMs);
+    connect(&settle_, &QTimer::timeout, this, &FileListBox::refresh);
+    // A running timer is left alone: a download writing for minutes must
+    // not hold the list back.
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        if (!settle_.isActive())
+            settle_.start();
+    });
 }
 
 void FileListBox::setItemIndex(int index)
@@ -22,9 +34,33 @@ void FileListBox::ApplyFilePath(const QString &text)
 {
     if (!playlist_.applyFilePath(text))
         return;
+    watchFolder();
+    showEntries();
+}
+
+void FileListBox::refresh()
+{
+    settle_.stop();
+    if (playlist_.refresh())
+        showEntries();
+}
+
+void FileListBox::watchFolder()
+{
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    // Qt's watcher cannot name a folder whose bytes are not UTF-8; such a
+    // folder is read again only through refresh().
+    if (!hasEscapedBytes(playlist_.directory()))
+        watcher_.addPath(playlist_.directory());
+}
+
+void FileListBox::showEntries()
+{
     QScopedValueRollback<bool> guard(syncing_, true);
     clear();
-    addItems(playlist_.entries());
+    for (const QString &name : playlist_.entries())
+        addItem(displayFileName(name));
     showSelection();
 }
 

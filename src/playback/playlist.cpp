@@ -1,14 +1,16 @@
 #include "playback/playlist.h"
 
 #include "app/errors.h"
+#include "app/fsname.h"
 #include "playback/playbackconstants.h"
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+
+#include <dirent.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace lirana {
@@ -33,8 +35,12 @@ const QString &Playlist::item(int index) const
 
 QString Playlist::resolveFolder(const QString &text)
 {
-    // cleanPath drops a trailing separator but keeps the root's.
-    return QDir::cleanPath(QDir(text).absolutePath());
+    // Plain text work, so escaped bytes survive; cleanPath drops a trailing
+    // separator but keeps the root's.
+    const QString absolute = QDir::isAbsolutePath(text)
+                                 ? text
+                                 : QDir::currentPath() + QLatin1Char('/') + text;
+    return QDir::cleanPath(absolute);
 }
 
 bool Playlist::applyFilePath(const QString &text)
@@ -42,9 +48,10 @@ bool Playlist::applyFilePath(const QString &text)
     if (text.isEmpty())
         return false;
     const QString folder = resolveFolder(text);
-    if (!QFileInfo(folder).isDir())
-        throw Error(QString::fromUtf8(kMissingFolderText).arg(folder));
-    if (folder.compare(folder_, Qt::CaseInsensitive) == 0)
+    if (!isDirectory(folder))
+        throw Error(QString::fromUtf8(kMissingFolderText).arg(displayFileName(folder)));
+    // Exactly: "Songs" and "songs" are two folders here.
+    if (folder == folder_)
         return false;
     QStringList read = readEntries(folder);
     folder_ = folder;
@@ -53,16 +60,41 @@ bool Playlist::applyFilePath(const QString &text)
     return true;
 }
 
+bool Playlist::refresh()
+{
+    if (folder_.isEmpty() || !isDirectory(folder_))
+        return false;
+    QStringList read = readEntries(folder_);
+    if (read == entries_)
+        return false;
+    const QString selected = index_ >= 0 ? entries_.at(index_) : QString();
+    entries_ = std::move(read);
+    index_ = selected.isNull() ? -1 : int(entries_.indexOf(selected));
+    return true;
+}
+
 QStringList Playlist::readEntries(const QString &folder)
 {
-    // Without QDir::Hidden the iterator skips dot-files; without System it
-    // skips sockets, pipes and devices.
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    // Read on the name's bytes: Qt's own listing would turn bytes that are
+    // not UTF-8 into replacement characters, and the file could not be
+    // opened again by that name.
+    struct CloseDir {
+        void operator()(DIR *d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(opendir(encodeFileName(folder).constData()));
     QStringList names;
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (name.endsWith(kEntrySuffix, Qt::CaseInsensitive))
+    if (!dir)
+        return names;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    int seen = 0;
+    while (const dirent *e = readdir(dir.get())) {
+        if (++seen > kMaxFolderNames)
+            break;
+        // Dot-files are hidden; sockets, pipes, devices and folders are no songs.
+        if (e->d_name[0] == '.')
+            continue;
+        const QString name = decodeFileName(QByteArray(e->d_name));
+        if (name.endsWith(kEntrySuffix, Qt::CaseInsensitive) && isRegularFile(prefix + name))
             names.append(name);
     }
 
@@ -79,7 +111,7 @@ QStringList Playlist::readEntries(const QString &folder)
     std::vector<Keyed> keyed;
     keyed.reserve(names.size());
     for (qsizetype i = 0; i < names.size(); ++i)
-        keyed.push_back({collator.sortKey(names.at(i).toCaseFolded()), i});
+        keyed.push_back({collator.sortKey(displayFileName(names.at(i)).toCaseFolded()), i});
     std::sort(keyed.begin(), keyed.end(), [&names](const Keyed &a, const Keyed &b) {
         const int c = a.key.compare(b.key);
         return c != 0 ? c < 0 : names.at(a.at) < names.at(b.at);

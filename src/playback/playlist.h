@@ -26,17 +26,25 @@ public:
     const QString &item(int index) const;
 
     // Points the playlist at the folder the text names. An empty text, or the
-    // folder already listed (letter case and a trailing separator aside),
-    // changes nothing. A folder that does not exist throws Error and changes
+    // folder already listed (a trailing separator aside; letter case counts,
+    // as it does on disk), changes nothing. A folder that does not exist throws Error and changes
     // nothing. Otherwise the entries are read anew and the selection cleared.
     // Returns whether the playlist changed folder.
     bool applyFilePath(const QString &text);
 
+    // Reads the folder listed again, keeping the selection on the same entry
+    // by name, or clearing it when that entry is gone. A folder that is gone
+    // keeps the entries read earlier. Returns whether anything changed.
+    bool refresh();
+
     // The entry names of a folder as the playlist lists them: regular files,
-    // not hidden, named "*.mp4" in any letter case, in collation order.
+    // not hidden, named "*.mp4" in any letter case, in collation order. Names
+    // keep their undecodable bytes escaped (see fsname.h); the folder may
+    // hold such escapes too.
     static QStringList readEntries(const QString &folder);
 
-    // Resolves a folder text to the form directory() holds.
+    // Resolves a folder text to the form directory() holds; escaped bytes
+    // stay as they are.
     static QString resolveFolder(const QString &text);
 
 private:

@@ -6,11 +6,14 @@
 #include "app/errorreport.h"
 #include "app/errors.h"
 #include "app/focussink.h"
+#include "app/fsname.h"
+#include "app/layout.h"
 #include "app/speedbutton.h"
 #include "playback/filelistbox.h"
 #include "playback/playbackconstants.h"
 #include "playback/titlebanner.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
@@ -41,8 +44,20 @@ VideoPlayer &TForm1::player() const
 void TForm1::enableCoverTimer()
 {
     // start() on a running timer would begin the three seconds again.
-    if (!Timer3->isActive())
-        Timer3->start();
+    if (!Timer3->isActive()) {
+        coverClock_.start();
+        Timer3->start(layout::kCoverTimerMs);
+    }
+}
+
+void TForm1::coverTimerTick()
+{
+    const qint64 left = coverClock_.isValid() ? layout::kCoverTimerMs - coverClock_.elapsed() : 0;
+    if (left > 0) {
+        Timer3->start(int(left));
+        return;
+    }
+    Timer3Timer();
 }
 
 void TForm1::stepPlaylist(Step step)
@@ -57,7 +72,8 @@ void TForm1::stepPlaylist(Step step)
         const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
         player().setUrl(entryUrl(folder, name));
         // A file gone since the folder was read is no error: nothing starts.
-        if (!QFileInfo(localPathOfUrl(player().url())).isFile())
+        // Tested on the name's bytes, which may not be UTF-8.
+        if (!isRegularFile(localPathOfUrl(player().url())))
             return;
         if (step == Step::Previous)
             CargaTítulo();
@@ -130,8 +146,12 @@ void TForm1::Timer3Timer()
     Timer3->stop();
     Panel2->hide();
     Panel17->hide();
-    raise();
-    activateWindow();
+    // An open box (the exit question, an error report, a chooser) stays on
+    // top and keeps the keyboard; the focus sink gets it when the box closes.
+    if (!QApplication::activeModalWidget()) {
+        raise();
+        activateWindow();
+    }
     Button1->setFocus();
 }
 
@@ -143,7 +163,15 @@ void TForm1::FileListBox1DblClick()
 
 void TForm1::CargaPruebas()
 {
+    // After a download run the new songs must be entries before the next
+    // Next, whether or not the folder watch has seen them yet.
+    refreshPlaylist();
     FileListBox1->setItemIndex(-1);
+}
+
+void TForm1::refreshPlaylist()
+{
+    FileListBox1->refresh();
 }
 
 void TForm1::CargaTítulo()

@@ -1,6 +1,7 @@
 #include "settings/picture.h"
 
 #include "app/errors.h"
+#include "app/fsname.h"
 #include "settings/settingfile.h"
 #include "settings/settingsconstants.h"
 
@@ -10,34 +11,63 @@
 
 namespace lirana {
 
-QImage decodeWithQt(const QByteArray &data, const char *format)
+void checkPictureSize(qint64 width, qint64 height)
+{
+    if (width <= 0 || height <= 0 || width * height > settings::kMaxPicturePixels)
+        throw Error(QString::fromUtf8(settings::kPictureTooManyPixels).arg(width).arg(height));
+}
+
+QSize keptSize(const QSize &picture, const QSize &shownSize)
+{
+    if (!shownSize.isValid() || shownSize.isEmpty()
+        || (picture.width() <= shownSize.width() && picture.height() <= shownSize.height()))
+        return picture;
+    return picture.scaled(shownSize, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+QImage fitWithin(QImage picture, const QSize &shownSize)
+{
+    const QSize kept = keptSize(picture.size(), shownSize);
+    if (kept == picture.size())
+        return picture;
+    QImage small = picture.scaled(kept, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    picture = QImage();  // the full size goes at once, not when the caller's copy does
+    return small;
+}
+
+QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &shownSize)
 {
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (size.isValid())
+        checkPictureSize(size.width(), size.height());
     QImage image = reader.read();
     if (image.isNull())
         throw Error(reader.errorString());
-    return image;
+    return fitWithin(std::move(image), shownSize);
 }
 
 namespace {
 
-QImage decodeBitmap(const QByteArray &data)
+// The transparent colour is taken before the picture is reduced, where the
+// bottom-left pixel is still the file's own.
+QImage decodeBitmap(const QByteArray &data, const QSize &shownSize)
 {
-    return withBottomLeftTransparent(decodeWithQt(data, "bmp"));
+    return fitWithin(withBottomLeftTransparent(decodeWithQt(data, "bmp")), shownSize);
 }
 
-QImage decodeIcon(const QByteArray &data)
+QImage decodeIcon(const QByteArray &data, const QSize &shownSize)
 {
-    return decodeWithQt(data, "ico");
+    return decodeWithQt(data, "ico", shownSize);
 }
 
 struct Decoder {
     const char *extension;
-    QImage (*decode)(const QByteArray &);
+    QImage (*decode)(const QByteArray &, const QSize &);
 };
 
 constexpr Decoder kDecoders[] = {
@@ -49,7 +79,7 @@ constexpr const char *kMetafiles[] = {"wmf", "emf"};
 
 } // namespace
 
-QImage decodePicture(const QString &path)
+QImage decodePicture(const QString &path, const QSize &shownSize)
 {
     const QString extension = QFileInfo(path).suffix();
     const QString key = extension.toLower();
@@ -59,11 +89,11 @@ QImage decodePicture(const QString &path)
     for (const Decoder &decoder : kDecoders) {
         if (key != QLatin1String(decoder.extension))
             continue;
-        const QByteArray data = readWholeFile(path);
+        const QByteArray data = readWholeFile(path, settings::kMaxPictureFileBytes);
         try {
-            return decoder.decode(data);
+            return decoder.decode(data, shownSize);
         } catch (const Error &e) {
-            throw Error(QString::fromLatin1(settings::kBadPicture).arg(path, e.text()));
+            throw Error(QString::fromLatin1(settings::kBadPicture).arg(displayFileName(path), e.text()));
         }
     }
     throw Error(QString::fromLatin1(settings::kUnknownExtension).arg(extension));

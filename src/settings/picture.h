@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace lirana {
@@ -13,15 +14,30 @@ namespace lirana {
 // picture; anything else (missing file, damaged or cut data, an extension
 // without a decoder) throws lirana::Error. A bitmap comes back with its
 // transparent colour already applied.
-QImage decodePicture(const QString &path);
+//
+// Outside input is bounded: a file above settings::kMaxPictureFileBytes and a
+// picture above settings::kMaxPicturePixels are refused before their pixels
+// are allocated. With a valid shownSize, a larger picture comes back reduced
+// to fit inside it (aspect kept, never enlarged), decoded at a reduced scale
+// where the decoder offers it, so the full-size picture is never kept.
+QImage decodePicture(const QString &path, const QSize &shownSize = QSize());
 
-// The single decoders, for data at hand (the built-in cover). They throw
-// lirana::Error with the decoder's own reason.
-QImage decodeJpeg(const QByteArray &data);
-QImage decodePng(const QByteArray &data);
-QImage decodeTiff(const QByteArray &data);
+// The single decoders, for data at hand (the built-in cover, or a byte
+// buffer). Same bounds and reduction as above; they throw lirana::Error with
+// the decoder's own reason.
+QImage decodeJpeg(const QByteArray &data, const QSize &shownSize = QSize());
+QImage decodePng(const QByteArray &data, const QSize &shownSize = QSize());
+QImage decodeTiff(const QByteArray &data, const QSize &shownSize = QSize());
 // Through Qt's own image readers, for the formats it decodes well.
-QImage decodeWithQt(const QByteArray &data, const char *format);
+QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &shownSize = QSize());
+
+// Throws lirana::Error when a picture of this size may not be decoded.
+void checkPictureSize(qint64 width, qint64 height);
+// The size a picture is kept at: reduced to fit inside shownSize, aspect
+// kept; unchanged when it fits already or shownSize is not valid.
+QSize keptSize(const QSize &picture, const QSize &shownSize);
+// The picture at keptSize, the full one dropped.
+QImage fitWithin(QImage picture, const QSize &shownSize);
 
 // A bitmap is transparent wherever its colour is the one of its bottom-left
 // pixel.

@@ -41,13 +41,38 @@ void jpegMessage(j_common_ptr common, int level)
         jpegFail(common);
 }
 
-bool startDecoding(JpegJob *job, const JOCTET *data, unsigned long size)
+bool readHeader(JpegJob *job, const JOCTET *data, unsigned long size)
 {
     if (setjmp(job->escape))
         return false;
     jpeg_create_decompress(&job->info);
     jpeg_mem_src(&job->info, data, size);
     jpeg_read_header(&job->info, TRUE);
+    return true;
+}
+
+// The smallest of libjpeg's scales n/8 that still gives at least the size the
+// picture is kept at, so the final reduction has full detail to work from.
+void chooseScale(jpeg_decompress_struct &info, const QSize &shownSize)
+{
+    constexpr unsigned kEighths = 8;
+    const QSize full(int(info.image_width), int(info.image_height));
+    const QSize kept = keptSize(full, shownSize);
+    const auto bigEnough = [&](unsigned num) {
+        return full.width() * qint64(num) >= kept.width() * qint64(kEighths)
+               && full.height() * qint64(num) >= kept.height() * qint64(kEighths);
+    };
+    unsigned num = kEighths;
+    while (num > 1 && bigEnough(num - 1))
+        --num;
+    info.scale_num = num;
+    info.scale_denom = kEighths;
+}
+
+bool startDecoding(JpegJob *job)
+{
+    if (setjmp(job->escape))
+        return false;
     switch (job->info.jpeg_color_space) {
     case JCS_GRAYSCALE:
         job->info.out_color_space = JCS_GRAYSCALE;
@@ -106,7 +131,7 @@ void cmykToRgb(QImage &image, bool inverted)
 
 } // namespace
 
-QImage decodeJpeg(const QByteArray &data)
+QImage decodeJpeg(const QByteArray &data, const QSize &shownSize)
 {
     JpegJob job{};
     job.info.err = jpeg_std_error(&job.errors);
@@ -119,7 +144,12 @@ QImage decodeJpeg(const QByteArray &data)
     } release{job};
 
     const auto *bytes = reinterpret_cast<const JOCTET *>(data.constData());
-    if (!startDecoding(&job, bytes, static_cast<unsigned long>(data.size())))
+    if (!readHeader(&job, bytes, static_cast<unsigned long>(data.size())))
+        throw Error(QString::fromLocal8Bit(job.message));
+    // Before libjpeg allocates anything for the pixels.
+    checkPictureSize(job.info.image_width, job.info.image_height);
+    chooseScale(job.info, shownSize);
+    if (!startDecoding(&job))
         throw Error(QString::fromLocal8Bit(job.message));
     QImage image(int(job.info.output_width), int(job.info.output_height), formatFor(job.info));
     if (image.isNull())
@@ -130,7 +160,7 @@ QImage decodeJpeg(const QByteArray &data)
         throw Error(QString::fromLocal8Bit(job.message));
     if (job.info.out_color_space == JCS_CMYK)
         cmykToRgb(image, job.info.saw_Adobe_marker);
-    return image;
+    return fitWithin(std::move(image), shownSize);
 }
 
 } // namespace lirana

@@ -73,9 +73,79 @@ bool readRows(PngJob *job, png_bytepp rows)
     return true;
 }
 
+// Averages the source rows, as they come, into the smaller picture: each
+// kept pixel is the mean of the source pixels that fall on it. Only one
+// source row and one row of sums are held.
+class RowShrinker {
+public:
+    RowShrinker(png_uint_32 width, png_uint_32 height, QImage &out)
+        : width_(width), height_(height), out_(out),
+          sums_(std::size_t(out.width()) * kOutputChannels), columnOf_(width),
+          columns_(std::size_t(out.width()))
+    {
+        for (png_uint_32 x = 0; x < width; ++x) {
+            columnOf_[x] = int(qint64(x) * out.width() / width);
+            ++columns_[std::size_t(columnOf_[x])];
+        }
+    }
+
+    void add(png_uint_32 y, const png_byte *row)
+    {
+        const int target = int(qint64(y) * out_.height() / height_);
+        if (target != band_)
+            flush();
+        band_ = target;
+        ++bandRows_;
+        for (png_uint_32 x = 0; x < width_; ++x) {
+            auto *sum = &sums_[std::size_t(columnOf_[x]) * kOutputChannels];
+            for (int c = 0; c < kOutputChannels; ++c)
+                sum[c] += row[std::size_t(x) * kOutputChannels + std::size_t(c)];
+        }
+    }
+
+    void flush()
+    {
+        if (bandRows_ == 0)
+            return;
+        png_byte *line = out_.scanLine(band_);
+        for (std::size_t t = 0; t < columns_.size(); ++t) {
+            const quint64 count = quint64(columns_[t]) * bandRows_;
+            for (int c = 0; c < kOutputChannels; ++c) {
+                quint64 &sum = sums_[t * kOutputChannels + std::size_t(c)];
+                line[t * kOutputChannels + std::size_t(c)] = png_byte(count ? sum / count : 0);
+                sum = 0;
+            }
+        }
+        bandRows_ = 0;
+    }
+
+private:
+    png_uint_32 width_, height_;
+    QImage &out_;
+    std::vector<quint64> sums_;
+    std::vector<int> columnOf_;     // the kept column of each source column
+    std::vector<quint32> columns_;  // how many source columns each kept one has
+    int band_ = 0;
+    quint32 bandRows_ = 0;
+};
+
+bool shrinkRows(PngJob *job, RowShrinker *shrinker, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(job->png)))
+        return false;
+    const png_uint_32 height = png_get_image_height(job->png, job->info);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(job->png, row, nullptr);
+        shrinker->add(y, row);
+    }
+    shrinker->flush();
+    png_read_end(job->png, nullptr);
+    return true;
+}
+
 } // namespace
 
-QImage decodePng(const QByteArray &data)
+QImage decodePng(const QByteArray &data, const QSize &shownSize)
 {
     PngJob job;
     job.data = reinterpret_cast<const png_byte *>(data.constData());
@@ -94,6 +164,22 @@ QImage decodePng(const QByteArray &data)
         throw Error(QString::fromLocal8Bit(job.message));
     const auto width = png_get_image_width(job.png, job.info);
     const auto height = png_get_image_height(job.png, job.info);
+    // Before anything is allocated for the pixels.
+    checkPictureSize(width, height);
+    const QSize kept = keptSize(QSize(int(width), int(height)), shownSize);
+    const bool interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
+    if (kept != QSize(int(width), int(height)) && !interlaced) {
+        QImage small(kept, QImage::Format_RGBA8888);
+        if (small.isNull())
+            throw Error(QString::fromUtf8(settings::kPictureTooLarge).arg(width).arg(height));
+        std::vector<png_byte> row(png_get_rowbytes(job.png, job.info));
+        RowShrinker shrinker(width, height, small);
+        if (!shrinkRows(&job, &shrinker, row.data()))
+            throw Error(QString::fromLocal8Bit(job.message));
+        return small;
+    }
+    // An interlaced picture comes in passes over the whole of it: decoded
+    // whole, then reduced.
     QImage image(int(width), int(height), QImage::Format_RGBA8888);
     if (image.isNull())
         throw Error(QString::fromUtf8(settings::kPictureTooLarge).arg(width).arg(height));
@@ -102,7 +188,7 @@ QImage decodePng(const QByteArray &data)
         rows[y] = image.scanLine(int(y));
     if (!readRows(&job, rows.data()))
         throw Error(QString::fromLocal8Bit(job.message));
-    return image;
+    return fitWithin(std::move(image), shownSize);
 }
 
 } // namespace lirana

@@ -90,7 +90,7 @@ struct FreeOptions {
 
 } // namespace
 
-QImage decodeTiff(const QByteArray &data)
+QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
 {
     TiffSource source{data.constData(), toff_t(data.size()), 0, {}};
     std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
@@ -106,6 +106,8 @@ QImage decodeTiff(const QByteArray &data)
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    // Before anything is allocated for the pixels.
+    checkPictureSize(width, height);
     // libtiff's RGBA words are R, G, B, A in memory on this byte order.
     QImage image(int(width), int(height), QImage::Format_RGBA8888);
     if (image.isNull())
@@ -115,14 +117,14 @@ QImage decodeTiff(const QByteArray &data)
                                    reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT,
                                    1))
         throw Error(QString::fromLocal8Bit(source.message));
-    return image;
+    return fitWithin(std::move(image), shownSize);
 }
 
 #else
 
-QImage decodeTiff(const QByteArray &data)
+QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
 {
-    return decodeWithQt(data, "tiff");
+    return decodeWithQt(data, "tiff", shownSize);
 }
 
 #endif

@@ -2,13 +2,20 @@
 
 #include "app/controls.h"
 #include "app/errors.h"
+#include "app/fsname.h"
 #include "settings/cp1252.h"
 #include "settings/settingsconstants.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lirana {
 namespace {
@@ -37,8 +44,10 @@ QString decodeBytes(const QByteArray &bytes)
         return decodeWith(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
     if (bytes.startsWith(kUtf16BeMark))
         return decodeWith(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+    // Behind the mark, bytes that are not UTF-8 are a file name's own bytes
+    // (see encodeSettingText) and stay escaped.
     if (bytes.startsWith(kUtf8Mark))
-        return decodeWith(QStringConverter::Utf8, QByteArrayView(bytes).sliced(3));
+        return decodeFileName(bytes.sliced(3));
     bool valid = false;
     QString text = decodeWith(QStringConverter::Utf8, bytes, &valid);
     return valid ? text : fromCp1252(bytes);
@@ -53,22 +62,59 @@ QString decodeSettingText(const QByteArray &bytes)
 
 QByteArray encodeSettingText(const QString &text)
 {
-    if (auto bytes = toCp1252(text))
+    // The 8-bit bytes only when they read back as this very text: "xé©¬" in
+    // Windows-1252 is also valid UTF-8, and "ÿþ" at the start is a mark.
+    if (auto bytes = toCp1252(text); bytes && decodeSettingText(*bytes) == text)
         return *bytes;
-    return QByteArray(kUtf8Mark) + text.toUtf8();
+    return QByteArray(kUtf8Mark) + encodeFileName(text);
 }
 
-QByteArray readWholeFile(const QString &path)
+QByteArray readWholeFile(const QString &path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QString::fromLatin1(settings::kCannotOpenFile).arg(path, file.errorString()));
-    return file.readAll();
+    const auto cannotOpen = [&path](const QString &why) {
+        return Error(QString::fromLatin1(settings::kCannotOpenFile).arg(displayFileName(path), why));
+    };
+    // Non-blocking, so a pipe in the file's place cannot hold the window up.
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw cannotOpen(QString::fromUtf8(settings::kNotAFile));
+    if (st.st_size > limit)
+        throw FileTooLargeError(QString::fromUtf8(settings::kFileTooLarge)
+                        .arg(displayFileName(path))
+                        .arg(qint64(st.st_size))
+                        .arg(limit));
+    // One byte more than the limit tells a file that grew meanwhile.
+    QByteArray data(qsizetype(std::min<qint64>(st.st_size, limit) + 1), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        throw FileTooLargeError(QString::fromUtf8(settings::kFileTooLarge)
+                        .arg(displayFileName(path))
+                        .arg(qint64(got))
+                        .arg(limit));
+    data.truncate(got);
+    return data;
 }
 
 QString readSettingFile(const QString &path)
 {
-    return decodeSettingText(readWholeFile(path));
+    return decodeSettingText(readWholeFile(path, settings::kMaxSettingFileBytes));
 }
 
 void writeSettingFile(const QString &path, const QString &text)

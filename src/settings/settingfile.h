@@ -2,24 +2,38 @@
 // The two one-line setting files: how their bytes become the text the
 // scratch buffer holds, and back.
 
+#include "app/errors.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace lirana {
 
+// A file refused by readWholeFile's limit before anything of it was read.
+class FileTooLargeError : public Error {
+public:
+    using Error::Error;
+};
+
 // The whole text of a setting file's bytes. A byte-order mark picks the
 // encoding (FF FE, then FE FF, then EF BB BF); without one, valid UTF-8 is
-// read as UTF-8 and anything else as Windows-1252. A lone CR or LF becomes
-// CR LF; nothing else changes, trailing line breaks included.
+// read as UTF-8 and anything else as Windows-1252. Behind the UTF-8 mark,
+// bytes that are not UTF-8 stay escaped as fsname.h does. A lone CR or LF
+// becomes CR LF; nothing else changes, trailing line breaks included.
 QString decodeSettingText(const QByteArray &bytes);
 
 // Exactly the text, no line break added: Windows-1252 without a mark when
-// every character fits, else UTF-8 behind its byte-order mark so that no
-// character is lost.
+// those bytes read back as the same text, else UTF-8 behind its byte-order
+// mark, with a file name's escaped bytes written as the bytes themselves.
+// decodeSettingText(encodeSettingText(t)) == t for every t without a lone
+// CR or LF.
 QByteArray encodeSettingText(const QString &text);
 
-// These throw lirana::Error with a readable text on failure.
-QByteArray readWholeFile(const QString &path);
+// These throw lirana::Error with a readable text on failure. The path may
+// hold escaped bytes (fsname.h). A file larger than limit is refused before
+// anything is read; so is anything but a regular file.
+QByteArray readWholeFile(const QString &path, qint64 limit);
+// At most settings::kMaxSettingFileBytes.
 QString readSettingFile(const QString &path);
 // Replaces the file through a temporary file and a rename; never creates
 // the folder it lies in.

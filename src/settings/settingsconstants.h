@@ -17,7 +17,14 @@ inline constexpr char kBuiltInCover[] = ":/lirana/portada.jpg";
 
 // The picture dialog: where it opens and its one filter, "Image" for
 // "*.jpg" and "*.bmp".
-inline constexpr char kPictureFilter[] = "Image (*.jpg *.bmp)";
+inline constexpr char kPictureFilter[] = "Imagen (*.jpg *.bmp)";
+
+// Bounds on what is read: a setting file holds one path; a picture file is
+// read whole before decoding; a picture above this many pixels is refused
+// before anything is allocated for it.
+inline constexpr qint64 kMaxSettingFileBytes = 64 * 1024;
+inline constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
+inline constexpr qint64 kMaxPicturePixels = 100'000'000;
 
 // The control panel's look.
 inline const QColor kLabelColor(192, 192, 192);   // silver
@@ -38,5 +45,10 @@ inline constexpr char kBadPicture[] = "The picture \"%1\" cannot be read: %2";
 inline constexpr char kTruncatedData[] = "the data ends too early";
 inline constexpr char kPictureTooLarge[] = "%1 × %2 pixels is too large";
 inline constexpr char kDecoderUnavailable[] = "the decoder cannot be started";
+inline constexpr char kFileTooLarge[] =
+    "El archivo \"%1\" es demasiado grande: %2 bytes, como máximo %3";
+inline constexpr char kNotAFile[] = "no es un archivo";
+inline constexpr char kPictureTooManyPixels[] =
+    "%1 × %2 píxeles es demasiado grande: como máximo 100 megapíxeles";
 
 } // namespace lirana::settings

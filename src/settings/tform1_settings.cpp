@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/errorreport.h"
+#include "app/fsname.h"
 #include "playback/filelistbox.h"
 #include "settings/buttonpictures.h"
 #include "settings/panelevents.h"
@@ -17,8 +18,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
+#include <optional>
 
 namespace S = lirana::settings;
 
@@ -57,11 +60,21 @@ void styleButton(QPushButton *button, const QIcon &picture)
     button->setFocusPolicy(Qt::NoFocus);
 }
 
-QImage builtInCover()
+// The largest the cover is ever drawn: its box now, or the whole screen
+// once the window is maximised. A larger picture is kept only at this size.
+QSize coverShownSize(const QWidget *image)
+{
+    QSize size = image->size();
+    if (const QScreen *screen = image->screen())
+        size = size.expandedTo(screen->availableGeometry().size());
+    return size;
+}
+
+QImage builtInCover(const QSize &shownSize)
 {
     QFile resource(QString::fromLatin1(S::kBuiltInCover));
     resource.open(QIODevice::ReadOnly);
-    return lirana::decodeJpeg(resource.readAll());
+    return lirana::decodeJpeg(resource.readAll(), shownSize);
 }
 
 } // namespace
@@ -77,7 +90,7 @@ void TForm1::buildSettings()
     styleButton(SpeedButton32, lirana::coverButtonPicture());
     styleButton(SpeedButton39, lirana::folderButtonPicture());
 
-    Image1->setPicture(builtInCover());
+    Image1->setPicture(builtInCover(coverShownSize(Image1)));
 
     connect(SpeedButton32, &QPushButton::clicked, this,
             [this] { lirana::guarded([this] { SpeedButton32Click(); }); });
@@ -89,23 +102,34 @@ void TForm1::buildSettings()
     new lirana::PanelDrag(Panel5, [this] { Panel5MouseDown(); });
 }
 
+std::optional<QString> TForm1::readSetting(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    try {
+        return lirana::readSettingFile(path);
+    } catch (const lirana::FileTooLargeError &e) {
+        // No path is that long: the file is not ours. Said, then as if absent.
+        services_.dialogs->errorReport(this, lirana::reportText(e.text()));
+        return std::nullopt;
+    }
+}
+
 void TForm1::loadSettings()
 {
     const QString folder = services_.programFolder;
     QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
-    const QString coverSetting = folder + QLatin1String(S::kCoverSettingFile);
-    if (QFileInfo(coverSetting).isFile()) {
-        Memo1->setText(lirana::readSettingFile(coverSetting));
+    if (const auto text = readSetting(folder + QLatin1String(S::kCoverSettingFile))) {
+        Memo1->setText(*text);
         if (!lirana::isBlank(Memo1->text()))
             coverPath = Memo1->text();
     }
-    if (QFileInfo(coverPath).isFile())
-        Image1->setPicture(lirana::decodePicture(coverPath));
+    if (lirana::isRegularFile(coverPath))
+        Image1->setPicture(lirana::decodePicture(coverPath, coverShownSize(Image1)));
     Edit18->setText(coverPath);
 
-    const QString folderSetting = folder + QLatin1String(S::kFolderSettingFile);
-    if (QFileInfo(folderSetting).isFile()) {
-        Memo1->setText(lirana::readSettingFile(folderSetting));
+    if (const auto text = readSetting(folder + QLatin1String(S::kFolderSettingFile))) {
+        Memo1->setText(*text);
         if (!lirana::isBlank(Memo1->text()))
             Edit22->setText(Memo1->text());
     } else {
@@ -142,7 +166,7 @@ void TForm1::SpeedButton32Click()
     Memo1->setText(Edit18->text());
     lirana::writeSettingFile(services_.programFolder + QLatin1String(S::kCoverSettingFile),
                              Memo1->text());
-    Image1->setPicture(lirana::decodePicture(Edit18->text()));
+    Image1->setPicture(lirana::decodePicture(Edit18->text(), coverShownSize(Image1)));
     repaint();
 }
 

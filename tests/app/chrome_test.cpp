@@ -10,6 +10,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -46,7 +48,7 @@ protected:
     {
         f.dialogs = probe;
         f.restart();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get(), kWindowWaitMs));
     }
     QWindow *window() { return f.form->windowHandle(); }
     // Presses on the title bar through the window, so the control under the
@@ -265,7 +267,7 @@ TEST_F(Chrome, NoCommandRunsWhileTheQuestionIsOpen)
         QMessageBox box(QMessageBox::Question, QStringLiteral("Advertencia"),
                         QStringLiteral("¿Desea salir del juego?"), QMessageBox::Yes | QMessageBox::No, &w);
         QTimer::singleShot(0, &box, [&] {
-            if (QTest::qWaitForWindowActive(&box)) {
+            if (QTest::qWaitForWindowActive(&box, kWindowWaitMs)) {
                 QTest::keyClick(window(), 's');         // as the window system would
                 QTest::keyClick(w.Button1, 's');        // straight to the control
                 QTest::keyClick(window(), Qt::Key_Return);
@@ -306,4 +308,66 @@ TEST_F(Chrome, FocusSinkClickRunsNext)
     f.form->SpeedButton1->OnClick = [&] { ++next; };
     f.form->Button1->click();
     EXPECT_EQ(next, 1);
+}
+
+// Only the bare title bar (and the window background) is a drag handle: a
+// press on anything lying over the window, with either button, moves nothing.
+TEST_F(Chrome, PressesOnTheCoverTheVersionBoxAndTheVideoMoveNothing)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    TForm1 &w = *f.form;
+    const QPoint start = w.pos();
+    const auto pressAndDrag = [&](const char *what, QPoint at, const char *button) {
+        const QPoint from = w.mapToGlobal(at);
+        const QPoint to = from + QPoint(60, 40);
+        pointer({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                 QStringLiteral("mousedown"), QString::fromLatin1(button)});
+        ASSERT_SOON(QGuiApplication::mouseButtons() != Qt::NoButton) << what;
+        pointer({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+                 QStringLiteral("mouseup"), QString::fromLatin1(button)});
+        EXPECT_SOON(QGuiApplication::mouseButtons() == Qt::NoButton) << what;
+        EXPECT_EQ(w.pos(), start) << what;
+        if (QWidget *menu = QApplication::activePopupWidget())
+            menu->close();
+    };
+    ASSERT_EQ(w.childAt(400, 300), w.Image1);
+    pressAndDrag("left press on the cover", {400, 300}, "1");
+    pressAndDrag("right press on the cover", {400, 300}, "3");
+    pressAndDrag("left press on the version box", w.Panel17->geometry().center(), "1");
+    w.Panel2->hide();
+    w.Panel17->hide();
+    ASSERT_EQ(w.childAt(400, 300), w.WindowsMediaPlayer1->widget());
+    pressAndDrag("left press on the video", {400, 300}, "1");
+    pressAndDrag("right press on the video", {400, 300}, "3");
+    pointer({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
+
+TEST_F(Chrome, TheVideoKeepsItsOwnMenuActingOnThePlayer)
+{
+    TForm1 &w = *f.form;
+    w.Panel2->hide();
+    QWidget *video = w.WindowsMediaPlayer1->widget();
+    const struct {
+        const char *text;
+        const char *call;
+    } items[] = {{"Reproducir", "play"}, {"Pausa", "pause"}, {"Detener", "stop"}};
+    for (const auto &item : items) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(300, 200),
+                                video->mapToGlobal(QPoint(300, 200)));
+        QApplication::sendEvent(video, &event);
+        QMenu *menu = nullptr;
+        ASSERT_SOON(menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->text();
+        EXPECT_EQ(texts, QStringList({"Reproducir", "Pausa", "Detener"}));
+        f.player->calls.clear();
+        for (QAction *a : menu->actions())
+            if (a->text() == QString::fromUtf8(item.text))
+                a->trigger();
+        menu->close();
+        EXPECT_EQ(f.player->calls, QStringList{QString::fromLatin1(item.call)}) << item.text;
+    }
+    EXPECT_TRUE(f.dialogs->errors().isEmpty());
 }

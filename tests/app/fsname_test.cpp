@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"truncated sequence", "a\xe2\x82", QStringLiteral("a\uFFFD\uFFFD")},
         NameCase{"overlong", "\xc0\xaf", QStringLiteral("\uFFFD\uFFFD")},
         NameCase{"encoded surrogate", "\xed\xb2\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},
-        NameCase{"four bytes", "\xf0\x9f\x8e\xa4", QString::fromUtf8("\xf0\x9f\x8e\xa4")}));
+        NameCase{"four bytes", "\xf0\x9f\x8e\xa4", QString::fromUtf8("\xf0\x9f\x8e\xa4")},
+        // The mark's bytes are part of the name wherever they stand.
+        NameCase{"byte-order mark first", "\xef\xbb\xbf" "a\xef\xbb\xbf",
+                 QStringLiteral("\uFEFFa\uFEFF")}));
 
 TEST(FileNameBytes, StatUsesTheRealBytes)
 {

@@ -45,7 +45,7 @@ protected:
         // A stand-in for the download log: a control of the same kind.
         log = new QPlainTextEdit(w.Panel5);
         log->setGeometry(210, 90, 200, 100);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kWindowWaitMs));
         ASSERT_SOON(QApplication::focusWidget() == w.Button1);
     }
 
@@ -224,7 +224,7 @@ TEST(KeysToCommands, TypedCharactersRunTheRealCommands)
     for (int i = 0; i < 20; ++i)
         touch(entry(i));
     f.restart();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get(), kWindowWaitMs));
     QWindow *window = f.form->windowHandle();
     QTest::keyClick(window, 's');
     EXPECT_EQ(f.player->played, QStringList{entry(0)});

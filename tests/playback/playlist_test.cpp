@@ -1,10 +1,16 @@
 #include "app/errors.h"
+#include "app/fsname.h"
 #include "playback/playlist.h"
 
 #include "folderfixture.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,16 +109,40 @@ TEST_F(PlaylistWithEntries, SameFolderInAnotherSpellingChangesNothingAndReadsNot
 {
     // A file added after the read shows that nothing was read again.
     populate(folder, {"cuatro.mp4"});
-    // Another spelling of the name must exist to get past the existence test
-    // on a case-sensitive disk; it then counts as the folder already listed.
-    populate(dir.path(), {"MUSICA/"});
-    for (const QString &text : {folder, folder + "/", folder + "//", folder + "/./",
-                                dir.path() + "/MUSICA", dir.path() + "/musica/"}) {
-        if (!QFileInfo(text).isDir())
-            continue; // "musica" exists only on a case-blind disk
+    for (const QString &text : {folder, folder + "/", folder + "//", folder + "/./"}) {
         EXPECT_FALSE(playlist.applyFilePath(text)) << text.toStdString();
         expectUntouched();
     }
+}
+
+// Names are compared exactly: on this disk "Musica" and "MUSICA" are two
+// folders, and choosing the other one lists and plays the other one.
+TEST_F(PlaylistWithEntries, FolderDifferingOnlyInLetterCaseIsAnotherFolder)
+{
+    populate(dir.path(), {"MUSICA/", "MUSICA/otra.mp4"});
+    EXPECT_TRUE(playlist.applyFilePath(dir.path() + "/MUSICA"));
+    EXPECT_EQ(playlist.directory(), dir.path() + "/MUSICA");
+    EXPECT_EQ(playlist.entries(), QStringList({"otra.mp4"}));
+    EXPECT_EQ(playlist.itemIndex(), -1);
+    EXPECT_TRUE(playlist.applyFilePath(folder));
+    EXPECT_EQ(playlist.entries(), QStringList({"dos.mp4", "tres.mp4", "uno.mp4"}));
+}
+
+TEST_F(PlaylistWithEntries, RefreshKeepsTheSelectedSongByName)
+{
+    ASSERT_EQ(playlist.item(playlist.itemIndex()), "tres.mp4");
+    populate(folder, {"a.mp4"});
+    EXPECT_TRUE(playlist.refresh());
+    EXPECT_EQ(playlist.entries(), QStringList({"a.mp4", "dos.mp4", "tres.mp4", "uno.mp4"}));
+    EXPECT_EQ(playlist.itemIndex(), 2);
+    EXPECT_FALSE(playlist.refresh()) << "nothing changed on disk";
+    ASSERT_TRUE(QFile::remove(folder + "/tres.mp4"));
+    EXPECT_TRUE(playlist.refresh());
+    EXPECT_EQ(playlist.itemIndex(), -1);
+    // A folder that is gone keeps what was read.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(playlist.refresh());
+    EXPECT_EQ(playlist.count(), 3);
 }
 
 TEST_F(PlaylistWithEntries, EmptyTextChangesNothing)
@@ -195,6 +225,30 @@ TEST_F(PlaylistWithEntries, ReadingAnIndexThatNamesNoEntryIsTheListError)
             EXPECT_EQ(e.text(), QStringLiteral("List index out of bounds (%1)").arg(index));
         }
     }
+}
+
+// Names keep their bytes: a Latin-1 name is listed with its undecodable byte
+// escaped, sorted with the rest, and names its file again; so does a folder
+// of such a name.
+TEST(PlaylistNames, BytesThatAreNotUtf8AreListedAndKept)
+{
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/m\xe9sica";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    for (const QByteArray &name : {QByteArray("a.mp4"), QByteArray("k\xf1.mp4"), QByteArray("z.mp4"),
+                                  QByteArray("\xff.mp3")}) {
+        const int fd = ::open((folder + "/" + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    Playlist playlist;
+    ASSERT_TRUE(playlist.applyFilePath(lirana::decodeFileName(folder)));
+    EXPECT_EQ(lirana::encodeFileName(playlist.directory()), folder);
+    ASSERT_EQ(playlist.count(), 3);
+    EXPECT_EQ(playlist.item(0), "a.mp4");
+    EXPECT_EQ(lirana::encodeFileName(playlist.item(1)), QByteArray("k\xf1.mp4"));
+    EXPECT_EQ(playlist.item(2), "z.mp4");
+    EXPECT_TRUE(lirana::isRegularFile(playlist.directory() + "/" + playlist.item(1)));
 }
 
 TEST(Playlist, NewPlaylistHasNoFolderNoEntriesNoSelection)

@@ -6,6 +6,7 @@
 #include "settings/picture.h"
 #include "settings/picturebox.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -16,7 +17,9 @@
 
 #include "casename.h"
 
+#include <cstdlib>
 #include <functional>
+#include <zlib.h>
 
 namespace {
 
@@ -322,5 +325,161 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"empty_picture", {0, 0}, {0, 0, 100, 100}, {}},
         FitCase{"empty_area", {10, 10}, {5, 5, 0, 0}, {}}),
     lirana::test::ByName());
+
+} // namespace
+
+namespace {
+
+// A picture's header made to claim another size; the data stays small.
+QByteArray claimSize(const QString &format, quint32 width, quint32 height)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    sample().save(&out, format.toLatin1().constData());
+    QByteArray bytes = out.data();
+    const auto putBig16 = [&bytes](qsizetype at, quint32 v) {
+        bytes[at] = char(v >> 8);
+        bytes[at + 1] = char(v);
+    };
+    const auto putBig32 = [&](qsizetype at, quint32 v) {
+        putBig16(at, v >> 16);
+        putBig16(at + 2, v & 0xFFFF);
+    };
+    if (format == "jpg") {
+        const qsizetype sof = bytes.indexOf("\xFF\xC0");
+        putBig16(sof + 5, height);
+        putBig16(sof + 7, width);
+    } else if (format == "png") {
+        putBig32(16, width);
+        putBig32(20, height);
+        const auto crc = crc32(0, reinterpret_cast<const Bytef *>(bytes.constData() + 12), 17);
+        putBig32(29, quint32(crc));
+    } else if (format == "bmp") {
+        for (int i = 0; i < 4; ++i) {
+            bytes[18 + i] = char(width >> (8 * i));
+            bytes[22 + i] = char(height >> (8 * i));
+        }
+    }
+    return bytes;
+}
+
+struct OversizeCase {
+    const char *name;
+    const char *format;
+    quint32 width, height;
+};
+
+void PrintTo(const OversizeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class OversizedPicture : public ::testing::TestWithParam<OversizeCase> {};
+
+// The claimed size is refused with our own error, raised from the header
+// before the decoder allocates anything for the pixels (a 345-byte JPEG
+// claiming 65500 × 65500 would otherwise ask for gigabytes first).
+TEST_P(OversizedPicture, IsRefusedFromItsHeader)
+{
+    const OversizeCase &c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QString("big.") + c.format);
+    writeBytes(path, claimSize(c.format, c.width, c.height));
+    const QString error = errorOf([&] { lirana::decodePicture(path, QSize(854, 572)); });
+    EXPECT_TRUE(error.contains(QString::fromUtf8("%1 × %2 píxeles").arg(c.width).arg(c.height)))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains("100 megapíxeles")) << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, OversizedPicture,
+                         ::testing::Values(OversizeCase{"jpeg", "jpg", 65500, 65500},
+                                           OversizeCase{"png", "png", 20000, 20000},
+                                           OversizeCase{"bmp", "bmp", 12000, 12000}),
+                         lirana::test::ByName());
+
+TEST(OversizedPicture, TheLimitItselfIsAllowed)
+{
+    EXPECT_NO_THROW(lirana::checkPictureSize(10000, 10000));
+    EXPECT_THROW(lirana::checkPictureSize(10000, 10001), lirana::Error);
+}
+
+struct ReducedCase {
+    const char *name;
+    std::function<void(const QString &, const QImage &)> make;
+    QSize size;
+};
+
+void PrintTo(const ReducedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Left half red, right half blue.
+QImage halves(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(220, 20, 20));
+    QPainter(&image).fillRect(size.width() / 2, 0, size.width() / 2, size.height(),
+                              QColor(20, 20, 220));
+    return image;
+}
+
+class ReducedPicture : public ::testing::TestWithParam<ReducedCase> {};
+
+// A picture larger than where it is shown is kept at the shown size only,
+// aspect kept, its content intact.
+TEST_P(ReducedPicture, IsKeptAtTheShownSize)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(GetParam().name);
+    GetParam().make(path, halves(GetParam().size));
+    const QImage kept = lirana::decodePicture(path, QSize(854, 572));
+    EXPECT_EQ(kept.size(), QSize(854, 569));
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 40 && std::abs(a.blue() - b.blue()) < 40;
+    };
+    // A bitmap's bottom-left colour, red here, is its transparent one.
+    const bool bitmap = QString(GetParam().name).endsWith(".bmp");
+    for (const QPoint at : {QPoint(100, 300), QPoint(0, 0)}) {
+        if (bitmap)
+            EXPECT_EQ(kept.pixelColor(at).alpha(), 0);
+        else
+            EXPECT_TRUE(near(kept.pixelColor(at), QColor(220, 20, 20)));
+    }
+    EXPECT_TRUE(near(kept.pixelColor(750, 300), QColor(20, 20, 220)));
+    EXPECT_TRUE(near(kept.pixelColor(853, 568), QColor(20, 20, 220)));
+    EXPECT_EQ(kept.pixelColor(853, 568).alpha(), 255);
+}
+
+std::function<void(const QString &, const QImage &)> savedBy(const char *format)
+{
+    return [format](const QString &path, const QImage &image) {
+        ASSERT_TRUE(image.save(path, format));
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, ReducedPicture,
+    ::testing::Values(ReducedCase{"big.jpg", savedBy("jpg"), QSize(6000, 4000)},
+                      ReducedCase{"big.png", savedBy("png"), QSize(3000, 2000)},
+                      ReducedCase{"interlaced.png",
+                                  [](const QString &path, const QImage &image) {
+                                      const QString plain = path + ".plain.png";
+                                      ASSERT_TRUE(image.save(plain, "png"));
+                                      convert({plain, "-interlace", "PNG", path});
+                                  },
+                                  QSize(1800, 1200)},
+                      ReducedCase{"big.bmp", savedBy("bmp"), QSize(3000, 2000)},
+                      ReducedCase{"big.tif", savedBy("tiff"), QSize(3000, 2000)}),
+    lirana::test::ByName());
+
+TEST(ReducedPicture, SmallerThanShownStaysAsItIs)
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    sample().save(&out, "jpg");
+    EXPECT_EQ(lirana::decodeJpeg(out.data(), QSize(854, 572)).size(), kSampleSize);
+    EXPECT_EQ(lirana::keptSize(QSize(100, 50), QSize()), QSize(100, 50));
+}
 
 } // namespace

@@ -128,8 +128,57 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"euro_fits_cp1252", QString::fromUtf8("/srv/5€"), "/srv/5\x80"},
         RoundTrip{"beyond_cp1252", kBeyond1252, "\xEF\xBB\xBF" + kBeyond1252.toUtf8()},
         RoundTrip{"spaces", " /mis canciones/ a  b ", " /mis canciones/ a  b "},
+        // Windows-1252 bytes that would read back as other text take the mark.
+        RoundTrip{"cp1252_bytes_valid_utf8", QString::fromUtf8("/m/xé©¬"),
+                  "\xEF\xBB\xBF" "/m/x\xC3\xA9\xC2\xA9\xC2\xAC"},
+        RoundTrip{"starts_like_utf16_mark", QString::fromUtf8("ÿþa"), "\xEF\xBB\xBF\xC3\xBF\xC3\xBE" "a"},
+        // A name's bytes that are not UTF-8 are written as themselves.
+        RoundTrip{"escaped_name_bytes", QString::fromUtf8("/m/k") + QChar(0xDCF1) + ".mp4",
+                  "\xEF\xBB\xBF/m/k\xF1.mp4"},
         RoundTrip{"empty", QString(), QByteArray()}),
     lirana::test::ByName());
+
+// Every path that can be saved comes back exactly at the next start.
+class SettingFileAwkwardPath : public ::testing::TestWithParam<QString> {};
+
+TEST_P(SettingFileAwkwardPath, ComesBackExactly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Directorio.txt");
+    lirana::writeSettingFile(path, GetParam());
+    EXPECT_EQ(lirana::readSettingFile(path), GetParam()) << readBytes(path).toHex(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingFileAwkwardPath,
+    ::testing::Values(QString::fromUtf8("/home/ana/xé©¬"),           // 78 E9 A9 AC: also UTF-8
+                      QString::fromUtf8("/srv/Ã©"),                   // C3 A9: also UTF-8
+                      QString::fromUtf8("ï»¿/srv/a"),                 // the UTF-8 mark's bytes
+                      QString::fromUtf8("ÿþ/srv/a"),                  // the UTF-16 LE mark's bytes
+                      QString::fromUtf8("þÿ/srv/a"),                  // the UTF-16 BE mark's bytes
+                      QString(QChar(0xFEFF)) + "/srv/a",              // a real mark as text
+                      QString::fromUtf8("/srv/Ã"),                    // C3 alone: not UTF-8
+                      QString::fromUtf8("/srv/€ ‚ ƒ „"),              // the high table
+                      QString::fromUtf8("/srv/Müller/日本"),
+                      QString::fromUtf8("/srv/") + QChar(0x81) + QChar(0x9D),  // unassigned bytes
+                      QString::fromUtf8("/m/k") + QChar(0xDCF1) + QChar(0xDCE9),
+                      QString::fromUtf8("/m/é") + QChar(0xDCFF) + "\r\n"));
+
+TEST(SettingFile, FileLargerThanAnyPathIsRefusedBeforeReading)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Portada.txt");
+    writeBytes(path, QByteArray(64 * 1024, 'a'));
+    EXPECT_EQ(lirana::readSettingFile(path).size(), 64 * 1024) << "the limit itself is allowed";
+    writeBytes(path, QByteArray(20 * 1024 * 1024, 'a'));
+    try {
+        lirana::readSettingFile(path);
+        FAIL() << "no error";
+    } catch (const lirana::FileTooLargeError &e) {
+        EXPECT_TRUE(e.text().contains("Portada.txt")) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains("demasiado grande")) << e.text().toStdString();
+    }
+}
 
 TEST(SettingFile, SaveIntoMissingFolderFailsAndCreatesNothing)
 {

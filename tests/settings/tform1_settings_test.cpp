@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -234,6 +235,48 @@ TEST(StartUpFolder, NamingAMissingFolderIsTheLastStep)
     EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(f.folder.media()));
 }
 
+// A setting file larger than any path is refused with a clear error, and the
+// default applies; the start goes on.
+TEST(StartUpBounds, OversizedSettingFilesAreRefusedAndTheDefaultsApply)
+{
+    FormFixture f(true, false);
+    const QByteArray huge(20 * 1024 * 1024, 'x');
+    writeSetting(f, "Config/Portada.txt", huge);
+    writeSetting(f, "Config/Directorio.txt", huge);
+    f.restart();
+    const QStringList errors = f.dialogs->errors();
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors[0].contains("Portada.txt") && errors[0].contains("demasiado grande"))
+        << errors[0].toStdString();
+    EXPECT_TRUE(errors[1].contains("Directorio.txt")) << errors[1].toStdString();
+    EXPECT_EQ(f.form->Edit18->text(), f.folder.file("Imagen/portada.jpg"));
+    EXPECT_EQ(f.form->Edit22->text(), f.folder.media());
+    EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(f.folder.media()));
+    EXPECT_LT(f.form->Memo1->text().size(), 100) << "nothing of them was loaded";
+}
+
+// A cover far larger than the screen is kept only at the size it can be shown.
+TEST(StartUpBounds, LargeCoverIsKeptAtTheSizeItIsShown)
+{
+    FormFixture f(true, false);
+    const QString path = f.folder.file("Imagen/grande.jpg");
+    QImage big(6000, 4000, QImage::Format_RGB32);
+    big.fill(QColor(30, 120, 200));
+    ASSERT_TRUE(big.save(path, "jpg"));
+    big = QImage();
+    writeSetting(f, "Config/Portada.txt", path.toUtf8());
+    f.restart();
+    EXPECT_EQ(f.dialogs->errors(), QStringList());
+    const QSize kept = f.form->Image1->picture().size();
+    const QSize screen = f.form->screen()->availableGeometry().size()
+                             .expandedTo(f.form->Image1->size());
+    EXPECT_TRUE(kept.width() <= screen.width() && kept.height() <= screen.height())
+        << kept.width() << "x" << kept.height();
+    EXPECT_TRUE(kept.width() == screen.width() || kept.height() == screen.height())
+        << "as large as it can be shown";
+    EXPECT_NEAR(double(kept.width()) / kept.height(), 1.5, 0.01);
+}
+
 // ---- the choosers
 
 struct ChoiceCase {
@@ -279,7 +322,10 @@ INSTANTIATE_TEST_SUITE_P(Paths, ChoiceRoundTrip,
                          ::testing::Values(ChoiceCase{"ascii", "Portadas"},
                                            ChoiceCase{"spanish", "Canción ñ á ü"},
                                            ChoiceCase{"beyond_cp1252", "日本の歌 ❤"},
-                                           ChoiceCase{"spaces", " mis  karaokes "}),
+                                           ChoiceCase{"spaces", " mis  karaokes "},
+                                           // its Windows-1252 bytes are also UTF-8
+                                           ChoiceCase{"cp1252_reads_as_utf8", "xé©¬"},
+                                           ChoiceCase{"mojibake_looking", "Ã©"}),
                          lirana::test::ByName());
 
 TEST(Choosers, CancelChangesNothing)
@@ -312,7 +358,7 @@ TEST(Choosers, DialogsOpenWhereTheyShould)
     EXPECT_EQ(shown[0].text, f.folder.media());
     EXPECT_EQ(shown[1].text, f.folder.media());
     EXPECT_EQ(shown[2].text, f.folder.file("Imagen"));
-    EXPECT_EQ(shown[2].caption, "Image (*.jpg *.bmp)");
+    EXPECT_EQ(shown[2].caption, "Imagen (*.jpg *.bmp)");
 }
 
 // Without "Config" the cover chooser reports the failed save after showing

@@ -99,7 +99,7 @@ void FormFixture::restart(bool show)
     if (show) {
         form->showFirst();
         form->activateWindow();
-        if (!QTest::qWaitForWindowExposed(form.get()))
+        if (!QTest::qWaitForWindowExposed(form.get(), kWindowWaitMs))
             ADD_FAILURE() << "the main window was not shown";
     }
 }

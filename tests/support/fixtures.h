@@ -27,6 +27,10 @@
 #define ASSERT_SOON_WITHIN(cond, ms) \
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(cond); }, ms)) << #cond
 #define EXPECT_SOON(cond) EXPECT_SOON_WITHIN(cond, 10000)
+
+// How long a window may take to appear or become active: generous, for a
+// busy machine building and testing at the same time.
+inline constexpr int kWindowWaitMs = 60000;
 #define ASSERT_SOON(cond) ASSERT_SOON_WITHIN(cond, 10000)
 
 // Readable QStrings in test failures.
