@@ -33,7 +33,7 @@ one_start() { # cover-file-or-empty command... -> "ms rss-MiB"
   LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
   pid=$!
   sleep 3
-  t1=$(awk '$1 == "cover" { print int($2 / 1000); exit }' "$log" 2>/dev/null || true)
+  t1=$(awk '$1 == "cover" { printf "%.0f\n", $2 / 1000; exit }' "$log" 2>/dev/null || true)
   echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }
