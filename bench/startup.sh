@@ -30,7 +30,7 @@ mkfifo "$work/never"
 exec {never}<>"$work/never"
 nap() { read -r -t "$1" -u "$never" || true; }
 one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s after the paint
-  local cover="$1" pid t0 t1 lines i; shift
+  local cover="$1" pid t0 t1 lines i l; shift
   if [ -n "$cover" ]; then printf '%s' "$cover" > "$program/Config/Portada.txt"
   else rm -f "$program/Config/Portada.txt"; fi
   rm -f "$log"
@@ -38,11 +38,12 @@ one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s a
   LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
   pid=$!
   t1=""
-  for (( i = 0; i < 6000 && -z "$t1"; i++ )); do # 60 s at most
+  for (( i = 0; i < 6000; i++ )); do # 60 s at most
     nap 0.01
     [ -f "$log" ] || continue
     mapfile -t lines < "$log"
     for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
+    [ -n "$t1" ] && break
   done
   nap 3
   echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
