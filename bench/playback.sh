@@ -29,7 +29,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=
 program="$work/Lirana"
 cp -r "$build/Lirana" "$program"
 rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
-marker=$(sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p)
+marker=$(bench_sample_marker)
 cp "$short" "$program/LMUSIC/$marker"
 
 cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # clock ticks
@@ -37,17 +37,6 @@ rss_of() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }  # KiB
 tick=$(getconf CLK_TCK)
 window_of() { xdotool search --sync --all --onlyvisible --pid "$1" --name '^Fandel$' | head -1; }
 press() { xdotool windowfocus --sync "$1" key "$2"; }
-stats() { # VAR label values...: prints median (min-max), sets VAR to the median
-  local var="$1" label="$2" line; shift 2
-  line=$(printf '%s\n' "$@" | grep -v nan | sort -g | awk '{ v[NR] = $1 } END {
-    if (!NR) { print "nan none"; exit }
-    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-    printf "%.3f median %8.3f  (min %.3f, max %.3f, n %d)\n", m, m, v[1], v[NR], NR }')
-  printf -v "$var" '%s' "${line%% *}"
-  printf '%-46s %s\n' "$label" "${line#* }"
-}
-ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s: %.2f\n", l, a / b }'; }
-
 key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s after the key "s"
   local pid w c0 c1
   "$@" >/dev/null 2>&1 &
@@ -101,17 +90,17 @@ for _ in $(seq "$runs"); do
   done
 done
 echo "== 20 s of a 1080p30 song ($runs runs each, in turn)"
-stats sw "CPU s, ours, software path" ${cpu[sw]}
-stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
-stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
-stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
-stats _ "RSS MiB, ours, software path" ${rss[sw]}
-stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
-stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
-stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
-ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
-ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
-ratio "ratio CPU ours (OpenGL) / bare widget" "$gl" "$bw"
+bench_stats sw "CPU s, ours, software path" ${cpu[sw]}
+bench_stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
+bench_stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
+bench_stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
+bench_stats _ "RSS MiB, ours, software path" ${rss[sw]}
+bench_stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
+bench_stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
+bench_stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
+bench_ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
+bench_ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
+bench_ratio "ratio CPU ours (OpenGL) / bare widget" "$gl" "$bw"
 
 declare -A first second
 for _ in $(seq "$runs"); do
@@ -127,14 +116,14 @@ for _ in $(seq "$runs"); do
   done
 done
 echo "== key to first frame, ms ($runs runs each, in turn; this machine has $( [ -e /dev/snd ] && echo a || echo no ) sound device)"
-stats f_ours "first song, ours (this machine's path)" ${first[ours]}
-stats s_ours "second song, ours (this machine's path)" ${second[ours]}
-stats _ "first song, ours (OpenGL path)" ${first[ours_gl]}
-stats s_gl "second song, ours (OpenGL path)" ${second[ours_gl]}
-stats f_bare "first song, bare widget" ${first[bare]}
-stats s_bare "second song, bare widget" ${second[bare]}
-stats s_null "second song, bare widget, ao=null" ${second[bare_null]}
-ratio "ratio first song ours / bare" "$f_ours" "$f_bare"
-ratio "ratio second song ours / bare" "$s_ours" "$s_bare"
-ratio "ratio second song ours (OpenGL) / bare" "$s_gl" "$s_bare"
-ratio "ratio second song ours (no sound device) / bare ao=null" "$s_ours" "$s_null"
+bench_stats f_ours "first song, ours (this machine's path)" ${first[ours]}
+bench_stats s_ours "second song, ours (this machine's path)" ${second[ours]}
+bench_stats _ "first song, ours (OpenGL path)" ${first[ours_gl]}
+bench_stats s_gl "second song, ours (OpenGL path)" ${second[ours_gl]}
+bench_stats f_bare "first song, bare widget" ${first[bare]}
+bench_stats s_bare "second song, bare widget" ${second[bare]}
+bench_stats s_null "second song, bare widget, ao=null" ${second[bare_null]}
+bench_ratio "ratio first song ours / bare" "$f_ours" "$f_bare"
+bench_ratio "ratio second song ours / bare" "$s_ours" "$s_bare"
+bench_ratio "ratio second song ours (OpenGL) / bare" "$s_gl" "$s_bare"
+bench_ratio "ratio second song ours (no sound device) / bare ao=null" "$s_ours" "$s_null"

@@ -24,24 +24,37 @@ convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$w
 convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
 
 log="$work/marks"
-one_start() { # cover-file-or-empty command... -> "ms rss-MiB"
-  local cover="$1" pid t0 t1; shift
+# Waiting without a process per look: read with a timeout on a pipe that
+# never gets data.
+mkfifo "$work/never"
+exec {never}<>"$work/never"
+nap() { read -r -t "$1" -u "$never" || true; }
+one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s after the paint
+  local cover="$1" pid t0 t1 lines i l; shift
   if [ -n "$cover" ]; then printf '%s' "$cover" > "$program/Config/Portada.txt"
   else rm -f "$program/Config/Portada.txt"; fi
   rm -f "$log"
   t0=${EPOCHREALTIME/./}
   LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
   pid=$!
-  sleep 3
-  t1=$(awk '$1 == "cover" { print int($2 / 1000); exit }' "$log" 2>/dev/null || true)
+  t1=""
+  for (( i = 0; i < 6000; i++ )); do # 60 s at most
+    nap 0.01
+    [ -f "$log" ] || continue
+    mapfile -t lines < "$log"
+    for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
+    [ -n "$t1" ] && break
+  done
+  nap 3
   echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }
 declare -A ms mib
 for _ in $(seq "$runs"); do
-  for who in ours bare jpeg png; do
+  for who in ours sw bare jpeg png; do
     case $who in
       ours) r=$(one_start "" "$program/Lirana") ;;
+      sw) r=$(LIRANA_VIDEO=sw one_start "" "$program/Lirana") ;;
       bare) r=$(one_start "" "$bare") ;;
       jpeg) r=$(one_start "$work/grande.jpg" "$program/Lirana") ;;
       png) r=$(one_start "$work/grande.png" "$program/Lirana") ;;
@@ -51,11 +64,13 @@ for _ in $(seq "$runs"); do
 done
 echo "== exec to first paint, ms ($runs runs each, in turn)"
 bench_stats t_ours "ours, default cover" ${ms[ours]}
+bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${ms[sw]}
 bench_stats t_bare "bare Qt + libmpv widget" ${ms[bare]}
 bench_stats t_jpeg "ours, 6000 x 4000 JPEG cover" ${ms[jpeg]}
 bench_stats t_png "ours, 8000 x 8000 PNG cover" ${ms[png]}
-echo "== resident memory 3 s after start, MiB"
+echo "== resident memory 3 s after the first paint, MiB"
 bench_stats m_ours "ours, default cover" ${mib[ours]}
+bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${mib[sw]}
 bench_stats m_bare "bare Qt + libmpv widget" ${mib[bare]}
 bench_stats m_jpeg "ours, 6000 x 4000 JPEG cover" ${mib[jpeg]}
 bench_stats m_png "ours, 8000 x 8000 PNG cover" ${mib[png]}

@@ -1,5 +1,6 @@
 #include "playback/mpvvideopath.h"
 
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -75,11 +76,20 @@ OpenGLInfo probeOpenGL()
     return info;
 }
 
+bool graphicsDevicePresent(const QString &devRoot)
+{
+    const QDir dri(devRoot + QStringLiteral("/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::AllEntries | QDir::System).isEmpty())
+        return true;
+    return !QDir(devRoot).entryList({QStringLiteral("nvidia[0-9]*")}, QDir::AllEntries | QDir::System).isEmpty();
+}
+
 VideoPath videoPathForThisMachine()
 {
     const QString forced = qEnvironmentVariable(kVideoPathVariable).trimmed().toLower();
-    // A forced software path needs no OpenGL at all: skip the probe.
     if (forced == QLatin1String("sw"))
+        return VideoPath::Software;
+    if (forced != QLatin1String("gl") && !graphicsDevicePresent())
         return VideoPath::Software;
     return chooseVideoPath(probeOpenGL(), forced);
 }

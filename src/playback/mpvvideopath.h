@@ -36,7 +36,13 @@ VideoPath chooseVideoPath(const OpenGLInfo &gl, const QString &forced);
 // that fails inside Qt takes the program with it). Needs a QGuiApplication.
 OpenGLInfo probeOpenGL();
 
-// The path for this machine and environment.
+// Whether the machine has a graphics device node (DRM or NVIDIA) at all;
+// without one any OpenGL can only be a software one.
+bool graphicsDevicePresent(const QString &devRoot = QStringLiteral("/dev"));
+
+// The path for this machine and environment. With no graphics device the
+// OpenGL probe is skipped: loading a software OpenGL driver only to learn
+// that it is one costs start-up time and memory.
 VideoPath videoPathForThisMachine();
 
 } // namespace lirana

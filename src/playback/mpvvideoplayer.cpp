@@ -89,6 +89,7 @@ void MpvVideoPlayer::makeView(VideoPath path)
             benchMark("frame");
         }
     };
+    view_->frameEndsBlank = [this] { return fileLoaded_; };
     view_->setBlank(!videoShown_);
     view_->widget()->setGeometry(rect());
     view_->widget()->show();
@@ -104,6 +105,11 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
 {
     if (e.event_id == MPV_EVENT_FILE_LOADED) {
         awaitingFrame_ = true;
+        fileLoaded_ = true;
+        return;
+    }
+    if (e.event_id == MPV_EVENT_END_FILE) {
+        fileLoaded_ = false;
         return;
     }
     if (e.event_id != MPV_EVENT_PROPERTY_CHANGE)
@@ -121,7 +127,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
         // Nothing loaded, or the file failed: black, not the last frame.
         videoShown_ = flagValue();
         if (view_)
-            view_->setBlank(!videoShown_);
+            view_->frameEndsBlank = [this] { return fileLoaded_; };
+    view_->setBlank(!videoShown_);
     }
 }
 

@@ -62,6 +62,7 @@ private:
     bool paused_ = true;
     bool idle_ = true;
     bool videoShown_ = false;
+    bool fileLoaded_ = false;
     double position_ = -1;
     bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
 };

@@ -132,6 +132,8 @@ void MpvGlView::frameReady()
 {
     if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
         newFrame_ = true;
+        if (blank_ && endsBlank())
+            blank_ = false;
         update();
     }
 }
@@ -206,6 +208,8 @@ void MpvSwView::frameReady()
     // frame to be rendered, so it is rendered even while black is shown.
     if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
         render();
+        if (blank_ && endsBlank())
+            blank_ = false;
         if (!blank_)
             present();
     }

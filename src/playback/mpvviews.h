@@ -26,6 +26,13 @@ public:
     virtual QImage frame() = 0;
     // Called when a new video frame has been painted.
     std::function<void()> onFrameShown;
+    // Whether a new frame may end the black (a file is loaded): mpv makes
+    // frames only with its video output set up, so the frame need not wait
+    // for that to be reported.
+    std::function<bool()> frameEndsBlank;
+
+protected:
+    bool endsBlank() const { return frameEndsBlank && frameEndsBlank(); }
 };
 
 class MpvGlView : public QOpenGLWidget, public MpvView {

@@ -232,6 +232,20 @@ TEST(VideoPathChoice, FollowsTheRendererAndTheOverride)
     }
 }
 
+TEST(VideoPathChoice, NoGraphicsDeviceMeansNoHardwareOpenGL)
+{
+    QTemporaryDir dev;
+    EXPECT_FALSE(graphicsDevicePresent(dev.path()));
+    QDir(dev.path()).mkdir(QStringLiteral("dri"));
+    EXPECT_FALSE(graphicsDevicePresent(dev.path()));
+    for (const char *node : {"dri/renderD128", "dri/card0", "nvidia0"}) {
+        QTemporaryDir with;
+        QDir(with.path()).mkdir(QStringLiteral("dri"));
+        touch(with.filePath(QString::fromLatin1(node)));
+        EXPECT_TRUE(graphicsDevicePresent(with.path())) << node;
+    }
+}
+
 TEST(VideoPathChoice, ProbeOnThisDisplayNamesTheRenderer)
 {
     if (!haveRealDisplay())

@@ -123,18 +123,6 @@ TEST(RealProgram, StartsAndExitsWithoutUsableOpenGL)
         {QStringLiteral("MESA_GL_VERSION_OVERRIDE=1.4"), QStringLiteral("MESA_GLSL_VERSION_OVERRIDE=110"),
          QStringLiteral("LIRANA_VIDEO=gl")},
     };
-    const auto xdo = [](const QStringList &args) {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), args);
-        if (!p.waitForFinished(30000))
-            p.kill();
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
-    };
-    const auto windowOf = [&](qint64 pid, const QString &title) {
-        return xdo({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
-                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
-                    QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-    };
     for (const QStringList &vars : environments) {
         SCOPED_TRACE(vars.join(QLatin1Char(' ')).toStdString());
         TempProgramFolder folder;
@@ -154,21 +142,13 @@ TEST(RealProgram, StartsAndExitsWithoutUsableOpenGL)
         program.setProcessEnvironment(env);
         program.start(folder.installProgram(), {});
         ASSERT_TRUE(program.waitForStarted());
-        const qint64 pid = program.processId();
-        const QString window = windowOf(pid, QStringLiteral("Fandel"));
+        const QString window = windowOfProcess(program.processId(), QStringLiteral("Fandel"));
         ASSERT_FALSE(window.isEmpty()) << "the main window";
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        xdo({QStringLiteral("key"), QStringLiteral("s")});
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        xdotool({QStringLiteral("key"), QStringLiteral("s")});
         QTest::qWait(4000); // the song plays and the cover lifts
         ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-        xdo({QStringLiteral("key"), QStringLiteral("e")});
-        const QString question = windowOf(pid, QStringLiteral("Advertencia"));
-        ASSERT_FALSE(question.isEmpty()) << "e asks before leaving";
-        xdo({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
-        xdo({QStringLiteral("key"), QStringLiteral("Return")}); // Yes is the default
-        ASSERT_TRUE(program.waitForFinished(30000));
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_TRUE(exitThroughTheQuestion(program));
     }
 }
 

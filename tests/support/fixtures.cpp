@@ -109,4 +109,32 @@ bool haveRealDisplay()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+QString xdotool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(30000))
+        p.kill();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().section(QLatin1Char('\n'), 0, 0);
+}
+
+QString windowOfProcess(qint64 pid, const QString &title)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
+                    QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                    QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+}
+
+bool exitThroughTheQuestion(QProcess &program)
+{
+    xdotool({QStringLiteral("key"), QStringLiteral("e")});
+    const QString question = windowOfProcess(program.processId(), QStringLiteral("Advertencia"));
+    if (question.isEmpty())
+        return false;
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), question});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // Yes is the default
+    return program.waitForFinished(30000) && program.exitStatus() == QProcess::NormalExit
+        && program.exitCode() == 0;
+}
+
 } // namespace lirana::test

@@ -77,4 +77,13 @@ struct FormFixture {
 // True when tests run on a real X display (Xvfb), as real-window tests need.
 bool haveRealDisplay();
 
+// For tests that drive the real program from outside: xdotool's first line
+// of output, and the first visible window of a process with exactly this
+// title (waiting for it).
+QString xdotool(const QStringList &args);
+QString windowOfProcess(qint64 pid, const QString &title);
+// Types "e" into the program's window and answers its exit question Yes;
+// true when the program then ends with exit code 0.
+bool exitThroughTheQuestion(QProcess &program);
+
 } // namespace lirana::test
