@@ -13,17 +13,19 @@ keys="${2:-2000}"
 songs="${3:-30}"
 . "$root/scripts/deps.sh"
 lirana_install xvfb xauth xdotool ffmpeg libx11-dev build-essential
+# An X display and a runtime folder of our own, as every test gets.
+if [ -z "${LIRANA_SOAK_DISPLAY:-}" ]; then
+  LIRANA_SOAK_DISPLAY=1 exec "$root/tests/support/own-display.sh" "$0" "$program_dir" "$keys" "$songs"
+fi
 
 readonly key_set=(s a d r 1 2 3 4 5 6 7 8 9 0 g f z) # not e (exit) nor t (panel)
 readonly ping_timeout_ms=5000
 readonly key_batch=50
 
 work="$(mktemp -d)"
-xvfb_pid=""
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -45,16 +47,6 @@ for i in $(seq -w 1 "$songs"); do
     -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest \
     "$work/songs/cancion$i.mp4"
 done
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-export DISPLAY=":$(head -n1 "$work/display")"
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 "$work/prog/Lirana" >"$work/program.log" 2>&1 &
 pid=$!
