@@ -42,6 +42,10 @@ MpvVideoPlayer::MpvVideoPlayer(QWidget *parent) : QOpenGLWidget(parent)
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
+    // QOpenGLWidget's destructor frees the GL context after this object is
+    // gone; the handler below must not run on what is left of it.
+    if (QOpenGLContext *gl = context())
+        disconnect(gl, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     // The render context goes first, with its GL context current; the core after it.
     if (render_) {
         makeCurrent();
