@@ -53,6 +53,10 @@ MpvGlView::MpvGlView(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), 
 
 MpvGlView::~MpvGlView()
 {
+    // QOpenGLWidget's destructor frees the GL context after this object is
+    // gone; the handler below must not run on what is left of it.
+    if (QOpenGLContext *gl = context())
+        disconnect(gl, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
     // The render context goes with its GL context current.
     if (render_) {
         makeCurrent();

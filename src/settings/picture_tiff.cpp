@@ -22,6 +22,9 @@ namespace lirana {
 namespace {
 
 constexpr std::size_t kMessageLength = 256;
+// libtiff sizes its own buffers (strips, tiles) from the file's fields; a
+// tiny file may claim gigabytes.
+constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(256) << 20;
 
 struct TiffSource {
     const char *data;
@@ -96,6 +99,7 @@ QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
     std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepMessage, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibtiffAllocation);
     // "m": read through our callbacks, never a memory map of a file.
     std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpenExt("picture", "rm", &source, readData,
                                                             writeNothing, seekData, closeNothing,

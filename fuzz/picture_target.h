@@ -1,0 +1,20 @@
+#pragma once
+// A cover picture decoder as decodePicture reaches it: the whole file in
+// memory, a picture or lirana::Error out.
+
+#include "app/errors.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+
+inline int fuzzDecoder(QImage (*decode)(const QByteArray &), const uint8_t *data, std::size_t size)
+{
+    try {
+        decode(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    } catch (const lirana::Error &) {
+        // A damaged picture is refused with a reason: that is fine.
+    }
+    return 0;
+}
