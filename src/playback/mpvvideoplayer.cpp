@@ -1,5 +1,7 @@
 #include "playback/mpvvideoplayer.h"
 
+#include "playback/audiofilters.h"
+#include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 
 #include <QOpenGLContext>
@@ -30,7 +32,7 @@ MpvVideoPlayer::MpvVideoPlayer(QWidget *parent) : QOpenGLWidget(parent)
     // of its own, and nothing starts until play is asked for.
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
-            {"vo", "libmpv"},        {"hwdec", "no"},        {"idle", "yes"},
+            {"vo", "libmpv"},        {"hwdec", kHardwareDecoding}, {"idle", "yes"},
             {"keep-open", "no"},     {"loop-file", "no"},    {"pause", "yes"},
             {"volume", "100"},       {"mute", "no"},         {"speed", "1"},
             {"keepaspect", "yes"},   {"osc", "no"},          {"osd-level", "0"},
@@ -38,6 +40,7 @@ MpvVideoPlayer::MpvVideoPlayer(QWidget *parent) : QOpenGLWidget(parent)
             {"terminal", "no"},      {"config", "no"},       {"audio-display", "no"},
         },
         this);
+    audio_ = std::make_unique<AudioFilters>(*core_);
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
@@ -54,10 +57,13 @@ void MpvVideoPlayer::initializeGL()
 {
     mpv_opengl_init_params gl{&procAddress, nullptr};
     int advanced = 0; // synchronous property reads from the UI thread would deadlock
+    // Hardware-decoded frames reach OpenGL through an interop that needs the display.
+    void *x11 = x11DisplayForInterop();
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+        {x11 ? MPV_RENDER_PARAM_X11_DISPLAY : MPV_RENDER_PARAM_INVALID, x11},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (int rc = mpv_render_context_create(&render_, core_->handle(), params); rc < 0)
@@ -114,6 +120,7 @@ void MpvVideoPlayer::setUrl(const QString &url)
     // accents are taken as they are.
     const QByteArray target = localPathOfUrl(url).toUtf8();
     core_->setFlag("pause", true);
+    audio_->newItem();
     if (target.isEmpty())
         core_->command({"stop"});
     else
@@ -126,6 +133,7 @@ void MpvVideoPlayer::play()
     // A finished item has been unloaded; play starts it again from the top.
     if (core_->flag("idle-active", false) && !url_.isEmpty()) {
         const QByteArray target = url_.toUtf8();
+        audio_->newItem();
         core_->command({"loadfile", target.constData(), "replace"});
     }
     core_->setFlag("pause", false);
@@ -139,6 +147,10 @@ void MpvVideoPlayer::stop()
     core_->setFlag("pause", true);
     core_->command({"stop"});
 }
+
+void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
+int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
+void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
 
 double MpvVideoPlayer::position() const
 {

@@ -11,6 +11,7 @@ struct mpv_render_context;
 
 namespace lirana {
 
+class AudioFilters;
 class MpvCore;
 
 class MpvVideoPlayer : public QOpenGLWidget, public VideoPlayer {
@@ -25,9 +26,13 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    void setKeyShift(int semitones) override;
+    int keyShift() const override;
+    void setLoudnessNormalisation(bool on) override;
 
     // Playback position in seconds, or a negative value when nothing plays.
     double position() const;
+    const MpvCore &core() const { return *core_; }
 
 protected:
     void initializeGL() override;
@@ -38,6 +43,7 @@ private:
     void freeRenderContext();
 
     std::unique_ptr<MpvCore> core_;
+    std::unique_ptr<AudioFilters> audio_;
     mpv_render_context *render_ = nullptr;
     QString url_;
 };

@@ -18,6 +18,13 @@ public:
     virtual void play() = 0;  // starts the current item, or resumes it
     virtual void pause() = 0;
     virtual void stop() = 0;
+
+    // The current song's key in semitones from its own; a new item starts
+    // at 0. Players without sound filters keep every song as it is.
+    virtual void setKeyShift(int semitones) { (void)semitones; }
+    virtual int keyShift() const { return 0; }
+    // Every song brought to the same loudness, until turned off.
+    virtual void setLoudnessNormalisation(bool on) { (void)on; }
 };
 
 // The local path of a "file://" URL as the player keeps it: everything after

@@ -87,10 +87,12 @@ void TForm1::buildSettings()
     lirana::onMouseMove(Edit18, [this] { Edit18MouseMove(); });
     lirana::onMouseMove(Edit22, [this] { Edit22MouseMove(); });
     new lirana::PanelDrag(Panel5, [this] { Panel5MouseDown(); });
+    buildVolumen();
 }
 
 void TForm1::loadSettings()
 {
+    loadVolumen();
     const QString folder = services_.programFolder;
     QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
     const QString coverSetting = folder + QLatin1String(S::kCoverSettingFile);

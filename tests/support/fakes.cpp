@@ -21,6 +21,7 @@ void FakeVideoPlayer::setUrl(const QString &url)
 {
     step(QStringLiteral("setUrl"), url);
     url_ = localPathOfUrl(url);
+    keyShift_ = 0;
 }
 
 QString FakeVideoPlayer::url() const
@@ -37,6 +38,17 @@ void FakeVideoPlayer::play()
 
 void FakeVideoPlayer::pause() { step(QStringLiteral("pause")); }
 void FakeVideoPlayer::stop() { step(QStringLiteral("stop")); }
+
+void FakeVideoPlayer::setKeyShift(int semitones)
+{
+    step(QStringLiteral("setKeyShift"), QString::number(semitones));
+    keyShift_ = semitones;
+}
+
+void FakeVideoPlayer::setLoudnessNormalisation(bool on)
+{
+    step(QStringLiteral("setLoudnessNormalisation"), QString::number(on ? 1 : 0));
+}
 
 void FakeDialogs::message(QWidget *, const QString &text)
 {

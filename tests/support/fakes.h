@@ -24,10 +24,14 @@ public:
     void play() override;
     void pause() override;
     void stop() override;
+    void setKeyShift(int semitones) override;
+    int keyShift() const override { return keyShift_; }
+    void setLoudnessNormalisation(bool on) override;
 
-    // Every call in order: "setUrl <url>", "url", "play", "pause", "stop".
+    // Every call in order: "setUrl <url>", "url", "play", "pause", "stop",
+    // "setKeyShift <n>", "setLoudnessNormalisation <0|1>".
     QStringList calls;
-    // Operations ("setUrl", "url", "play", "pause", "stop") that throw.
+    // Operations (as named in calls) that throw.
     QSet<QString> failing;
     // The URLs started by play, in order.
     QStringList played;
@@ -35,6 +39,7 @@ public:
 private:
     void step(const QString &op, const QString &arg = QString()) const;
     QString url_;
+    int keyShift_ = 0;  // back to 0 with each new item, as the real player
 };
 
 class FakeDialogs : public Dialogs {
