@@ -42,6 +42,21 @@ const Tones &tones()
 // The middle of the sound, away from the filters' run-in and run-out.
 Pcm middle(const QString &wav) { return readWav(wav).part(0.25, 0.75); }
 
+// What a fresh core with these settings makes of the whole file.
+Pcm heard(const QString &media, int key, bool even)
+{
+    QTemporaryDir out;
+    const QString wav = out.filePath(QStringLiteral("heard.wav"));
+    PcmCore player;
+    AudioFilters filters(player.core());
+    filters.setKeyShift(key);
+    filters.setLoudnessNormalisation(even);
+    player.load(media, wav);
+    EXPECT_TRUE(player.waitForEnd()) << key << even;
+    player.finish();
+    return readWav(wav);
+}
+
 } // namespace
 
 TEST(AudioFilters, KeyCaptionsAndBounds)
@@ -69,14 +84,7 @@ TEST(AudioFilters, KeyCaptionsAndBounds)
 
 TEST(AudioFilters, KeyShiftMovesThePitchAndKeepsTheTempo)
 {
-    const double plain = [] {
-        QTemporaryDir out;
-        PcmCore player;
-        player.load(tones().a440, out.filePath(QStringLiteral("plain.wav")));
-        EXPECT_TRUE(player.waitForEnd());
-        player.finish();
-        return readWav(out.filePath(QStringLiteral("plain.wav"))).seconds();
-    }();
+    const double plain = heard(tones().a440, 0, false).seconds();
     ASSERT_GT(plain, 3.5);
 
     struct Case {
@@ -85,16 +93,7 @@ TEST(AudioFilters, KeyShiftMovesThePitchAndKeepsTheTempo)
     };
     const Case cases[] = {{0, 0}, {2, 2}, {-1, -1}, {6, 6}, {9, 6}, {-6, -6}, {-7, -6}};
     for (const Case &c : cases) {
-        QTemporaryDir out;
-        const QString wav = out.filePath(QStringLiteral("key.wav"));
-        PcmCore player;
-        AudioFilters filters(player.core());
-        filters.setKeyShift(c.asked);
-        EXPECT_EQ(filters.keyShift(), c.kept);
-        player.load(tones().a440, wav);
-        ASSERT_TRUE(player.waitForEnd()) << c.asked;
-        player.finish();
-        const Pcm sound = readWav(wav);
+        const Pcm sound = heard(tones().a440, c.asked, false);
         const double expected = semitonesUp(kA4, c.kept);
         EXPECT_NEAR(sound.part(0.25, 0.75).frequency(), expected, expected * 0.01) << c.asked;
         EXPECT_NEAR(sound.seconds(), plain, 0.25) << "same tempo at " << c.asked;
@@ -155,15 +154,7 @@ TEST(AudioFilters, KeyMovesInARunningChain)
 TEST(AudioFilters, EvenLoudnessBringsQuietAndLoudSongsTogether)
 {
     const auto level = [](const QString &media, bool even) {
-        QTemporaryDir out;
-        const QString wav = out.filePath(QStringLiteral("level.wav"));
-        PcmCore player;
-        AudioFilters filters(player.core());
-        filters.setLoudnessNormalisation(even);
-        player.load(media, wav);
-        EXPECT_TRUE(player.waitForEnd());
-        player.finish();
-        return middle(wav).rmsDb();
+        return heard(media, 0, even).part(0.25, 0.75).rmsDb();
     };
     const double quietPlain = level(tones().quiet, false);
     const double loudPlain = level(tones().loud, false);
