@@ -31,9 +31,10 @@ void TForm1::buildKeyShift()
     PanelTono = new Panel(this);
     PanelTono->setGeometry(kKeyIndicatorGeometry);
     setAnchors(PanelTono, AnchorTop | AnchorRight);
-    PanelTono->setColor(L::kBannerColor);
-    PanelTono->setFont(Panel4->font());
+    // The title banner's look: white Tahoma on its dark blue.
     PanelTono->setPalette(Panel4->palette());
+    PanelTono->setFont(Panel4->font());
+    PanelTono->setColor(L::kBannerColor);
     PanelTono->hide();
 
     TimerTono = new QTimer(this);
