@@ -2,10 +2,14 @@
 // key indicator at the top right of the video.
 
 #include "app/controls.h"
+#include "download/windowpump.h"
 #include "fixtures.h"
 #include "playback/filelistbox.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -119,4 +123,39 @@ TEST_F(KeyShiftWindow, AFailingPlayerLeavesTheKeyAsItWasAndSaysSo)
     EXPECT_EQ(f.player->keyShift(), 2);
     EXPECT_EQ(indicator()->caption(), QStringLiteral("Tono +2"));
     EXPECT_TRUE(f.dialogs->errors().isEmpty());
+}
+
+TEST_F(KeyShiftWindow, KeysTypedWhileADownloadWaitsActOnlyAfterIt)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                 QString::number(f.form->winId())}),
+              0);
+    // Typed by the X server while a fetch holds the window, which then gets
+    // only the download's own turns.
+    QProcess typist;
+    typist.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("sleep 0.3; xdotool key plus KP_Add minus plus")});
+    ASSERT_TRUE(typist.waitForStarted());
+    const auto fetchFor = [](const std::function<bool()> &until) {
+        const QDeadlineTimer limit(60000);
+        while (!until() && !limit.hasExpired()) {
+            WindowPump::pumpNow();
+            QThread::msleep(10);
+        }
+    };
+    fetchFor([&] { return typist.state() == QProcess::NotRunning; });
+    ASSERT_EQ(typist.state(), QProcess::NotRunning);
+    const QDeadlineTimer more(500);
+    fetchFor([&] { return more.hasExpired(); });
+    EXPECT_EQ(typist.exitCode(), 0);
+    EXPECT_EQ(f.player->keyShift(), 0) << "a key acted during the download";
+    EXPECT_FALSE(indicator()->isVisible());
+    // Qt hands held-back input on with the next event from the X server.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("5"),
+                                                  QStringLiteral("5")});
+    EXPECT_SOON(f.player->keyShift() == 2);
+    EXPECT_EQ(indicator()->caption(), QStringLiteral("Tono +2"));
 }
