@@ -1,5 +1,6 @@
 #include "playback/mpvvideoplayer.h"
 
+#include "app/errors.h"
 #include "playback/audiofilters.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"
@@ -120,7 +121,7 @@ void MpvVideoPlayer::setUrl(const QString &url)
     // accents are taken as they are.
     const QByteArray target = localPathOfUrl(url).toUtf8();
     core_->setFlag("pause", true);
-    audio_->newItem();
+    startInOwnKey();
     if (target.isEmpty())
         core_->command({"stop"});
     else
@@ -133,7 +134,7 @@ void MpvVideoPlayer::play()
     // A finished item has been unloaded; play starts it again from the top.
     if (core_->flag("idle-active", false) && !url_.isEmpty()) {
         const QByteArray target = url_.toUtf8();
-        audio_->newItem();
+        startInOwnKey();
         core_->command({"loadfile", target.constData(), "replace"});
     }
     core_->setFlag("pause", false);
@@ -146,6 +147,15 @@ void MpvVideoPlayer::stop()
     // Stopped means back at the start, ready for play.
     core_->setFlag("pause", true);
     core_->command({"stop"});
+}
+
+void MpvVideoPlayer::startInOwnKey()
+{
+    try {
+        audio_->newItem();
+    } catch (const Error &) {
+        // The song plays all the same; keyShift() still tells the key it has.
+    }
 }
 
 void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }

@@ -41,6 +41,7 @@ protected:
 private:
     Q_INVOKABLE void frameReady();
     void freeRenderContext();
+    void startInOwnKey();
 
     std::unique_ptr<MpvCore> core_;
     std::unique_ptr<AudioFilters> audio_;

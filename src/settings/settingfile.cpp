@@ -89,8 +89,9 @@ void writeSettingFile(const QString &path, const QString &text)
 
 bool readSwitchSetting(const QString &path)
 {
+    // A regular file only: a pipe in its place would hold the start forever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     // Anything longer than a mark, the digit and a few blanks is no switch.
     const QByteArray bytes = file.read(settings::kSwitchFileMaxBytes + 1);

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lirana;
 using namespace lirana::test;
@@ -100,13 +102,20 @@ TEST(Volumen, OnlyAOneInTheFileTurnsItOn)
     }
 }
 
-TEST(Volumen, AFolderInThePlaceOfTheFileMeansOff)
+TEST(Volumen, AFolderOrAPipeInThePlaceOfTheFileMeansOff)
 {
-    FormFixture f(true, false);
-    ASSERT_TRUE(QDir().mkpath(volumeFile(f)));
-    f.restart();
-    EXPECT_FALSE(f.form->CheckBoxVolumen->isChecked());
-    EXPECT_TRUE(f.dialogs->errors().isEmpty());
+    const std::pair<const char *, std::function<bool(const QString &)>> cases[] = {
+        {"a folder", [](const QString &p) { return QDir().mkpath(p); }},
+        // Nobody ever writes into it: reading it would wait for good.
+        {"a pipe", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+    };
+    for (const auto &[what, make] : cases) {
+        FormFixture f(true, false);
+        ASSERT_TRUE(make(volumeFile(f))) << what;
+        f.restart();
+        EXPECT_FALSE(f.form->CheckBoxVolumen->isChecked()) << what;
+        EXPECT_TRUE(f.dialogs->errors().isEmpty()) << what;
+    }
 }
 
 TEST(Volumen, ASaveThatFailsIsReportedAndTheStartStillRuns)
