@@ -108,6 +108,9 @@ TEST(AudioFilters, ANewSongStartsInItsOwnKeyAndKeepsEvenLoudness)
     PcmCore player;
     AudioFilters filters(player.core());
     filters.setLoudnessNormalisation(true);
+    // Two steps up before anything plays: the second finds no running
+    // filter to command and goes into the chain itself.
+    filters.setKeyShift(1);
     filters.setKeyShift(2);
     player.load(tones().a440, first);
     ASSERT_TRUE(player.waitForEnd());
