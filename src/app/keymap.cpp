@@ -24,7 +24,8 @@ QString typedCommandText(const QKeyEvent &e)
     // Some keyboards report Alt combinations without their text.
     if (text.isEmpty() && (e.modifiers() & Qt::AltModifier)) {
         const int key = e.key();
-        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z))
+        if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)
+            || key == Qt::Key_Plus || key == Qt::Key_Minus)
             text = QChar(key);
     }
     if (text.size() != 1 || !text.at(0).isPrint())

@@ -219,7 +219,7 @@ void TForm1::stackControls()
     // Bottom to top; where two overlap, the later one is seen and takes the mouse.
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
     const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, Panel2, Panel4,
-                                    Panel17, Memo1, Panel5, Panel3};
+                                    PanelTono, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -151,6 +152,25 @@ public:
     void Edit18MouseMove();
     void Edit22MouseMove();
 
+    // ---- key change and even loudness
+    lirana::SpeedButton *SpeedButtonTonoMas = nullptr;   // "+": key up
+    lirana::SpeedButton *SpeedButtonTonoMenos = nullptr; // "-": key down
+    lirana::Panel *PanelTono = nullptr;    // the key, shown for a moment after a change
+    QTimer *TimerTono = nullptr;
+    QCheckBox *CheckBoxVolumen = nullptr;  // "Volumen parejo"
+
+    void buildKeyShift();
+    void SpeedButtonTonoMasClick();
+    void SpeedButtonTonoMenosClick();
+    void TimerTonoTimer();
+    void buildVolumen();
+    void loadVolumen();         // first step of the start-up loading
+    void CheckBoxVolumenClick();
+
+private:
+    void moveKey(int semitones);
+
+public:
     // ---- downloads
     lirana::Panel *Panel3 = nullptr;       // progress panel
     QLabel *Label3 = nullptr;

@@ -3,6 +3,8 @@
 #include "app/benchtrace.h"
 #include "app/errors.h"
 #include "app/fsname.h"
+#include "playback/audiofilters.h"
+#include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
 
@@ -30,7 +32,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // it, no network address; only plain media formats are demuxed.
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
-            {"vo", "libmpv"},        {"hwdec", "no"},        {"idle", "yes"},
+            {"vo", "libmpv"},        {"hwdec", kHardwareDecoding}, {"idle", "yes"},
             {"keep-open", "no"},     {"loop-file", "no"},    {"pause", "yes"},
             {"volume", "100"},       {"mute", "no"},         {"speed", "1"},
             {"keepaspect", "yes"},   {"osc", "no"},          {"osd-level", "0"},
@@ -54,6 +56,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     core_->observe("time-pos", MPV_FORMAT_DOUBLE);
     core_->observe("vo-configured", MPV_FORMAT_FLAG);
     makeView(path);
+    audio_ = std::make_unique<AudioFilters>(*core_);
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
@@ -127,8 +130,7 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
         // Nothing loaded, or the file failed: black, not the last frame.
         videoShown_ = flagValue();
         if (view_)
-            view_->frameEndsBlank = [this] { return fileLoaded_; };
-    view_->setBlank(!videoShown_);
+            view_->setBlank(!videoShown_);
     }
 }
 
@@ -148,6 +150,7 @@ void MpvVideoPlayer::setUrl(const QString &url)
     const QString path = localPathOfUrl(url);
     core_->setFlag("pause", true);
     paused_ = true;
+    startInOwnKey();
     if (path.isEmpty()) {
         core_->command({"stop"});
         idle_ = true;
@@ -160,8 +163,10 @@ void MpvVideoPlayer::setUrl(const QString &url)
 void MpvVideoPlayer::play()
 {
     // A finished item has been unloaded; play starts it again from the top.
-    if (idle_ && !url_.isEmpty())
+    if (idle_ && !url_.isEmpty()) {
+        startInOwnKey();
         load(url_);
+    }
     core_->setFlag("pause", false);
     paused_ = false;
 }
@@ -180,6 +185,19 @@ void MpvVideoPlayer::stop()
     core_->command({"stop"});
     idle_ = true;
 }
+
+void MpvVideoPlayer::startInOwnKey()
+{
+    try {
+        audio_->newItem();
+    } catch (const Error &) {
+        // The song plays all the same; keyShift() still tells the key it has.
+    }
+}
+
+void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
+int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
+void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
 
 QImage MpvVideoPlayer::frame() const
 {

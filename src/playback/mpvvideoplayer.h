@@ -15,6 +15,7 @@ struct mpv_event;
 
 namespace lirana {
 
+class AudioFilters;
 class MpvCore;
 class MpvView;
 
@@ -32,6 +33,9 @@ public:
     void pause() override;
     void stop() override;
     bool paused() const override { return paused_; }
+    void setKeyShift(int semitones) override;
+    int keyShift() const override;
+    void setLoudnessNormalisation(bool on) override;
 
     // Playback position in seconds, or a negative value when nothing plays.
     double position() const { return position_; }
@@ -54,8 +58,10 @@ private:
     void onEvent(const mpv_event &e);
     void makeView(VideoPath path);
     void load(const QString &path);
+    void startInOwnKey();
 
     std::unique_ptr<MpvCore> core_;
+    std::unique_ptr<AudioFilters> audio_;  // works on core_, so goes before it
     MpvView *view_ = nullptr;  // a child widget; deleted before the core
     VideoPath path_;
     QString url_;

@@ -1,6 +1,7 @@
 #include "playback/mpvviews.h"
 
 #include "app/errors.h"
+#include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 
 #include <QOpenGLContext>
@@ -69,10 +70,13 @@ void MpvGlView::initializeGL()
 {
     mpv_opengl_init_params gl{&procAddress, nullptr};
     int advanced = 0; // synchronous calls from the UI thread would deadlock
+    // Hardware-decoded frames reach OpenGL through an interop that needs the display.
+    void *x11 = x11DisplayForInterop();
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
         {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
+        {x11 ? MPV_RENDER_PARAM_X11_DISPLAY : MPV_RENDER_PARAM_INVALID, x11},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (int rc = mpv_render_context_create(&render_, mpv_, params); rc < 0) {

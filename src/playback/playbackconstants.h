@@ -43,4 +43,13 @@ inline constexpr const char *kBuiltInTitles[kSampleVideoCount] = {
 // The transport commands' jump targets, one per digit button 1 to 9 and 0.
 inline constexpr int kJumpTargets[] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
 
+// The key indicator: top right of the video, as the title banner is top left.
+inline constexpr QRect kKeyIndicatorGeometry{710, 28, 150, 38};
+inline constexpr int kKeyIndicatorMs = 2000;
+inline constexpr char kKeyIndicatorText[] = "Tono %1"; // %1: +2, -1, 0
+inline constexpr char kKeyUpCaption[] = "&+";
+inline constexpr char kKeyDownCaption[] = "&-";
+inline constexpr QRect kKeyUpButtonRect{312, 41, 21, 21};   // below the bar: never seen
+inline constexpr QRect kKeyDownButtonRect{337, 41, 21, 21};
+
 } // namespace lirana::playback

@@ -32,6 +32,7 @@ void TForm1::buildPlayback()
     const QString media = services_.mediaFolder();
     if (QFileInfo(media).isDir())
         FileListBox1->ApplyFilePath(media);
+    buildKeyShift();
 }
 
 VideoPlayer &TForm1::player() const

@@ -55,4 +55,11 @@ BannerState bannerCaption(const QString &scratchText,
     return state;
 }
 
+QString keyShiftCaption(int semitones)
+{
+    const QString number = semitones > 0 ? QStringLiteral("+%1").arg(semitones)
+                                         : QString::number(semitones);
+    return QString::fromLatin1(kKeyIndicatorText).arg(number);
+}
+
 } // namespace lirana

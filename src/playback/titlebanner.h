@@ -30,4 +30,8 @@ BannerState bannerCaption(const QString &scratchText,
 // Lines split at CR LF, CR or LF only (no wrapping at the box's width).
 QStringList scratchLines(const QString &text);
 
+// The key indicator's text for a shift in semitones: "Tono +2", "Tono -1",
+// "Tono 0".
+QString keyShiftCaption(int semitones);
+
 } // namespace lirana

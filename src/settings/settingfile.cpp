@@ -133,4 +133,22 @@ void writeSettingFile(const QString &path, const QString &text)
     throw Error(QString::fromLatin1(settings::kCannotCreateFile).arg(path, file.errorString()));
 }
 
+bool readSwitchSetting(const QString &path)
+{
+    // A regular file only: a pipe in its place would hold the start forever.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    // Anything longer than a mark, the digit and a few blanks is no switch.
+    const QByteArray bytes = file.read(settings::kSwitchFileMaxBytes + 1);
+    if (bytes.size() > settings::kSwitchFileMaxBytes)
+        return false;
+    return decodeSettingText(bytes).trimmed() == QLatin1String(settings::kSwitchOn);
+}
+
+void writeSwitchSetting(const QString &path, bool on)
+{
+    writeSettingFile(path, QString::fromLatin1(on ? settings::kSwitchOn : settings::kSwitchOff));
+}
+
 } // namespace lirana

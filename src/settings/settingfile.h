@@ -39,4 +39,11 @@ QString readSettingFile(const QString &path);
 // the folder it lies in.
 void writeSettingFile(const QString &path, const QString &text);
 
+// A setting file holding "1" or "0". On only for a file whose text, blanks
+// and line breaks at either end aside, is "1": a missing, unreadable, long
+// or garbled file means off.
+bool readSwitchSetting(const QString &path);
+// Saved as writeSettingFile saves; throws the same errors.
+void writeSwitchSetting(const QString &path, bool on);
+
 } // namespace lirana

@@ -9,6 +9,7 @@ namespace lirana::settings {
 // Setting files and folders, relative to the program folder.
 inline constexpr char kCoverSettingFile[] = "Config/Portada.txt";
 inline constexpr char kFolderSettingFile[] = "Config/Directorio.txt";
+inline constexpr char kVolumeSettingFile[] = "Config/Volumen.txt";
 inline constexpr char kDefaultCoverFile[] = "Imagen/portada.jpg";
 inline constexpr char kPictureFolder[] = "Imagen";
 
@@ -33,6 +34,18 @@ inline constexpr int kLabelFontPixels = 13;
 inline constexpr int kCloseFontPixels = 11;
 inline constexpr int kPathFontPixels = 13;
 inline constexpr int kButtonPictureSize = 16;
+
+// Switch setting files: "1" on, "0" off, and never longer than this.
+inline constexpr char kSwitchOn[] = "1";
+inline constexpr char kSwitchOff[] = "0";
+inline constexpr int kSwitchFileMaxBytes = 64;
+
+// The even-loudness check box, in a row added below the playlist.
+inline constexpr char kVolumeCaption[] = "Volumen parejo";
+inline constexpr int kVolumeRowHeight = 22;
+inline constexpr int kVolumeLeft = 7;
+inline constexpr int kVolumeWidth = 200;
+inline constexpr int kVolumeHeight = 18;
 
 // Errors the operator may read.
 inline constexpr char kUnknownExtension[] = "Unknown picture file extension (.%1)";

@@ -100,6 +100,7 @@ void TForm1::buildSettings()
     lirana::onMouseMove(Edit18, [this] { Edit18MouseMove(); });
     lirana::onMouseMove(Edit22, [this] { Edit22MouseMove(); });
     new lirana::PanelDrag(Panel5, [this] { Panel5MouseDown(); });
+    buildVolumen();
 }
 
 std::optional<QString> TForm1::readSetting(const QString &path)
@@ -117,6 +118,7 @@ std::optional<QString> TForm1::readSetting(const QString &path)
 
 void TForm1::loadSettings()
 {
+    loadVolumen();
     const QString folder = services_.programFolder;
     QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
     if (const auto text = readSetting(folder + QLatin1String(S::kCoverSettingFile))) {

@@ -22,6 +22,7 @@ void FakeVideoPlayer::setUrl(const QString &url)
     step(QStringLiteral("setUrl"), url);
     url_ = localPathOfUrl(url);
     paused_ = true;
+    keyShift_ = 0;
 }
 
 QString FakeVideoPlayer::url() const
@@ -47,6 +48,17 @@ void FakeVideoPlayer::stop()
 {
     step(QStringLiteral("stop"));
     paused_ = true;
+}
+
+void FakeVideoPlayer::setKeyShift(int semitones)
+{
+    step(QStringLiteral("setKeyShift"), QString::number(semitones));
+    keyShift_ = semitones;
+}
+
+void FakeVideoPlayer::setLoudnessNormalisation(bool on)
+{
+    step(QStringLiteral("setLoudnessNormalisation"), QString::number(on ? 1 : 0));
 }
 
 void FakeDialogs::message(QWidget *, const QString &text)

@@ -25,10 +25,14 @@ public:
     void pause() override;
     void stop() override;
     bool paused() const override { return paused_; }
+    void setKeyShift(int semitones) override;
+    int keyShift() const override { return keyShift_; }
+    void setLoudnessNormalisation(bool on) override;
 
-    // Every call in order: "setUrl <url>", "url", "play", "pause", "stop".
+    // Every call in order: "setUrl <url>", "url", "play", "pause", "stop",
+    // "setKeyShift <n>", "setLoudnessNormalisation <0|1>".
     QStringList calls;
-    // Operations ("setUrl", "url", "play", "pause", "stop") that throw.
+    // Operations (as named in calls) that throw.
     QSet<QString> failing;
     // The URLs started by play, in order.
     QStringList played;
@@ -37,6 +41,7 @@ private:
     void step(const QString &op, const QString &arg = QString()) const;
     QString url_;
     bool paused_ = true;  // as a real player: paused by setUrl, pause, stop
+    int keyShift_ = 0;  // back to 0 with each new item, as the real player
 };
 
 class FakeDialogs : public Dialogs {
