@@ -57,7 +57,7 @@ TEST(MpvVideoPlayerFeatures, PlaysWithHardwareDecodingAskedForOnAMachineWithoutI
     // This machine has no decoder hardware: mpv fell back to software.
     const QString current = w.player->core().text("hwdec-current");
     EXPECT_TRUE(current.isEmpty() || current == QLatin1String("no")) << current.toStdString();
-    EXPECT_FALSE(w.player->grabFramebuffer().isNull());
+    EXPECT_FALSE(w.player->frame().isNull());
 }
 
 TEST(MpvVideoPlayerFeatures, KeyMovesWhileTheSongPlaysAndTheNextSongStartsAtZero)
