@@ -134,7 +134,8 @@ TEST_F(KeyShiftWindow, KeysTypedWhileADownloadWaitsActOnlyAfterIt)
                                  QString::number(f.form->winId())}),
               0);
     // Typed by the X server while a fetch holds the window, which then gets
-    // only the download's own turns.
+    // only the download's own turns and holds input as a download run does.
+    auto hold = std::make_unique<InputHold>();
     QProcess typist;
     typist.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"), QStringLiteral("sleep 0.3; xdotool key plus KP_Add minus plus")});
@@ -153,9 +154,8 @@ TEST_F(KeyShiftWindow, KeysTypedWhileADownloadWaitsActOnlyAfterIt)
     EXPECT_EQ(typist.exitCode(), 0);
     EXPECT_EQ(f.player->keyShift(), 0) << "a key acted during the download";
     EXPECT_FALSE(indicator()->isVisible());
-    // Qt hands held-back input on with the next event from the X server.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("5"),
-                                                  QStringLiteral("5")});
+    // The run ends: the held keys act, in order.
+    hold.reset();
     EXPECT_SOON(f.player->keyShift() == 2);
     EXPECT_EQ(indicator()->caption(), QStringLiteral("Tono +2"));
 }
