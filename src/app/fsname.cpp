@@ -8,9 +8,12 @@ namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;
 
-bool isEscape(QChar c)
+// An escape is a lone low surrogate in the byte range: the same code unit
+// after a high surrogate is half of a real character (U+3BCBF ends in DCBF).
+bool isEscape(QStringView text, qsizetype i)
 {
-    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+    const char16_t c = text.at(i).unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && !(i > 0 && text.at(i - 1).isHighSurrogate());
 }
 
 // The length of the valid UTF-8 sequence at s[i], or 0 when none starts there.
@@ -85,7 +88,7 @@ QByteArray encodeFileName(const QString &name)
     out.reserve(name.size() * 3);
     qsizetype run = 0;  // start of the plain text not yet written
     for (qsizetype i = 0; i < name.size(); ++i) {
-        if (!isEscape(name.at(i)))
+        if (!isEscape(name, i))
             continue;
         out.append(QStringView(name).mid(run, i - run).toUtf8());
         out.append(char(name.at(i).unicode() - kEscapeBase));
@@ -98,16 +101,16 @@ QByteArray encodeFileName(const QString &name)
 QString displayFileName(const QString &name)
 {
     QString shown = name;
-    for (QChar &c : shown)
-        if (isEscape(c))
-            c = QChar::ReplacementCharacter;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isEscape(name, i))
+            shown[i] = QChar::ReplacementCharacter;
     return shown;
 }
 
 bool hasEscapedBytes(const QString &name)
 {
-    for (QChar c : name)
-        if (isEscape(c))
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (isEscape(name, i))
             return true;
     return false;
 }

@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"overlong", "\xc0\xaf", QStringLiteral("\uFFFD\uFFFD")},
         NameCase{"encoded surrogate", "\xed\xb2\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD")},
         NameCase{"four bytes", "\xf0\x9f\x8e\xa4", QString::fromUtf8("\xf0\x9f\x8e\xa4")},
+        // Its low surrogate, DCBF, lies in the range used for escaped bytes.
+        NameCase{"four bytes ending in DCBF", "\xf0\xbb\xb2\xbf", QString::fromUtf8("\xf0\xbb\xb2\xbf")},
         // The mark's bytes are part of the name wherever they stand.
         NameCase{"byte-order mark first", "\xef\xbb\xbf" "a\xef\xbb\xbf",
                  QStringLiteral("\uFEFFa\uFEFF")}));
