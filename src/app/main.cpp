@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/benchtrace.h"
 #include "app/formservices.h"
+#include "app/leakcheck.h"
 #include "app/tform1.h"
 #include "settings/picturebox.h"
 
@@ -15,5 +16,6 @@ int main(int argc, char **argv)
     lirana::benchMarkFirstPaint(form.Image1, "cover");
     form.showFirst();
     app.exec();
+    lirana::checkLeaksNow();
     return 0;
 }

@@ -2,6 +2,7 @@
 // there is one (scripts/test starts Xvfb), else on the offscreen platform.
 
 #include "app/application.h"
+#include "app/leakcheck.h"
 
 #include <gtest/gtest.h>
 #include <clocale>
@@ -12,5 +13,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     lirana::Application app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    lirana::checkLeaksNow();
+    return failed;
 }
