@@ -6,9 +6,11 @@
 #    video path, against `mpv --vo=x11 --no-terminal` in a window of the
 #    video area's size (860 x 583), and the OpenGL path against the bare
 #    widget (bench/barempv) playing the same song.
-# 2. Key to first frame for a first and a second song, against the bare
-#    Qt + libmpv render widget (bench/barempv).
-# 3. The second song with no sound device against the same with ao=null.
+# 2. Key to first frame for a first and a second song on each video path,
+#    against the bare Qt + libmpv render widget (bench/barempv) drawing the
+#    same way.
+# 3. The second song with this machine's sound (none, here) against the
+#    same with the null audio output asked for (LIRANA_AUDIO_OUTPUT=null).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 bench_prepare Lirana "${1:-}"
@@ -79,11 +81,12 @@ key_frames() { # command... -> "first second" key-to-frame ms
 
 declare -A cpu rss
 for _ in $(seq "$runs"); do
-  for who in sw gl mpv bare; do
+  for who in sw gl mpv bare baresw; do
     # Next plays the first entry, 00a.mp4: the 1080p song.
     case $who in
       mpv) r=$(mpv_cpu) ;;
       bare) r=$(key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
+      baresw) r=$(BARE_VIDEO=sw key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
       *) r=$(LIRANA_VIDEO=$who key_cpu "$program/Lirana") ;;
     esac
     cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
@@ -94,36 +97,46 @@ bench_stats sw "CPU s, ours, software path" ${cpu[sw]}
 bench_stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
 bench_stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
 bench_stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
+bench_stats bs "CPU s, bare widget (software)" ${cpu[baresw]}
 bench_stats _ "RSS MiB, ours, software path" ${rss[sw]}
 bench_stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
 bench_stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
 bench_stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
+bench_stats _ "RSS MiB, bare widget (software)" ${rss[baresw]}
 bench_ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
 bench_ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
-bench_ratio "ratio CPU ours (OpenGL) / bare widget" "$gl" "$bw"
+bench_ratio "ratio CPU ours (OpenGL) / bare widget (OpenGL)" "$gl" "$bw"
+bench_ratio "ratio CPU ours (software) / bare widget (software)" "$sw" "$bs"
 
 declare -A first second
 for _ in $(seq "$runs"); do
-  for who in ours ours_gl bare bare_null; do
+  for who in ours ours_null ours_sw ours_gl bare_sw bare_gl; do
     case $who in
       ours) r=$(key_frames "$program/Lirana") ;;
+      ours_null) r=$(LIRANA_AUDIO_OUTPUT=null key_frames "$program/Lirana") ;;
+      ours_sw) r=$(LIRANA_VIDEO=sw key_frames "$program/Lirana") ;;
       ours_gl) r=$(LIRANA_VIDEO=gl key_frames "$program/Lirana") ;;
-      bare) r=$(key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
-      bare_null) r=$(BARE_AO=null key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+      bare_sw) r=$(BARE_VIDEO=sw key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+      bare_gl) r=$(key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
     esac
     set -- $r
     first[$who]+="${1:-nan} "; second[$who]+="${2:-nan} "
   done
 done
 echo "== key to first frame, ms ($runs runs each, in turn; this machine has $( [ -e /dev/snd ] && echo a || echo no ) sound device)"
-bench_stats f_ours "first song, ours (this machine's path)" ${first[ours]}
-bench_stats s_ours "second song, ours (this machine's path)" ${second[ours]}
-bench_stats _ "first song, ours (OpenGL path)" ${first[ours_gl]}
+bench_stats f_sw "first song, ours (software path)" ${first[ours_sw]}
+bench_stats s_sw "second song, ours (software path)" ${second[ours_sw]}
+bench_stats f_gl "first song, ours (OpenGL path)" ${first[ours_gl]}
 bench_stats s_gl "second song, ours (OpenGL path)" ${second[ours_gl]}
-bench_stats f_bare "first song, bare widget" ${first[bare]}
-bench_stats s_bare "second song, bare widget" ${second[bare]}
-bench_stats s_null "second song, bare widget, ao=null" ${second[bare_null]}
-bench_ratio "ratio first song ours / bare" "$f_ours" "$f_bare"
-bench_ratio "ratio second song ours / bare" "$s_ours" "$s_bare"
-bench_ratio "ratio second song ours (OpenGL) / bare" "$s_gl" "$s_bare"
-bench_ratio "ratio second song ours (no sound device) / bare ao=null" "$s_ours" "$s_null"
+bench_stats f_bsw "first song, bare widget (software)" ${first[bare_sw]}
+bench_stats s_bsw "second song, bare widget (software)" ${second[bare_sw]}
+bench_stats f_bgl "first song, bare widget (OpenGL)" ${first[bare_gl]}
+bench_stats s_bgl "second song, bare widget (OpenGL)" ${second[bare_gl]}
+bench_stats s_ours "second song, ours (this machine's path and sound)" ${second[ours]}
+bench_stats s_null "second song, ours (this machine's path, null audio output)" ${second[ours_null]}
+bench_ratio "ratio first song ours / bare (software)" "$f_sw" "$f_bsw"
+bench_ratio "ratio first song ours / bare (OpenGL)" "$f_gl" "$f_bgl"
+bench_ratio "ratio second song ours / bare (software)" "$s_sw" "$s_bsw"
+bench_ratio "ratio second song ours / bare (OpenGL)" "$s_gl" "$s_bgl"
+bench_ratio "ratio second song ours (software) / bare (OpenGL)" "$s_sw" "$s_bgl"
+bench_ratio "ratio second song ours, this machine's sound / null audio output" "$s_ours" "$s_null"

@@ -3,7 +3,8 @@
 // Usage: bench_barempv FILE...   ("s" plays the next file, "q" quits)
 // LIRANA_BENCH_LOG marks "cover" (first paint), "load" (a file is handed to
 // mpv) and "frame" (its first frame painted), as the program does.
-// BARE_AO sets mpv's audio output.
+// BARE_AO sets mpv's audio output. BARE_VIDEO=sw draws through libmpv's
+// software render API into a plain widget instead of OpenGL.
 
 #include "app/benchtrace.h"
 
@@ -13,10 +14,12 @@
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <clocale>
+#include <functional>
 #include <cstdlib>
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
+#include <memory>
 
 namespace {
 
@@ -26,9 +29,10 @@ void *procAddress(void *, const char *name)
     return gl ? reinterpret_cast<void *>(gl->getProcAddress(QByteArray(name))) : nullptr;
 }
 
-class Bare : public QOpenGLWidget {
+// The core and the marks, shared by both ways of drawing.
+class Core {
 public:
-    explicit Bare(QStringList files) : files_(std::move(files))
+    Core(QWidget *view, QStringList files) : view_(view), files_(std::move(files))
     {
         mpv_ = mpv_create();
         mpv_set_option_string(mpv_, "vo", "libmpv");
@@ -38,62 +42,39 @@ public:
         mpv_initialize(mpv_);
         mpv_set_wakeup_callback(
             mpv_, [](void *self) {
-                QMetaObject::invokeMethod(static_cast<Bare *>(self), [s = static_cast<Bare *>(self)] { s->drain(); },
-                                          Qt::QueuedConnection);
+                auto *c = static_cast<Core *>(self);
+                QMetaObject::invokeMethod(c->view_, [c] { c->drain(); }, Qt::QueuedConnection);
             },
             this);
     }
-    ~Bare() override
-    {
-        makeCurrent();
-        if (render_)
-            mpv_render_context_free(render_);
-        doneCurrent();
-        mpv_terminate_destroy(mpv_);
-    }
+    ~Core() { mpv_terminate_destroy(mpv_); }
 
-protected:
-    void initializeGL() override
+    void watch(mpv_render_context *render)
     {
-        mpv_opengl_init_params gl{&procAddress, nullptr};
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&render_, mpv_, params) < 0)
-            std::abort();
+        render_ = render;
         mpv_render_context_set_update_callback(
             render_, [](void *self) {
-                QMetaObject::invokeMethod(static_cast<Bare *>(self), [s = static_cast<Bare *>(self)] { s->frameReady(); },
-                                          Qt::QueuedConnection);
+                auto *c = static_cast<Core *>(self);
+                QMetaObject::invokeMethod(c->view_, [c] { c->frameReady(); }, Qt::QueuedConnection);
             },
             this);
     }
-    void paintGL() override
+    void painted()
     {
         if (!painted_) {
             painted_ = true;
             lirana::benchMark("cover");
         }
-        mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), width(), height(), 0};
-        int flip = 1;
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-            {MPV_RENDER_PARAM_FLIP_Y, &flip},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        mpv_render_context_render(render_, params);
         if (newFrame_ && awaiting_) {
             awaiting_ = false;
             lirana::benchMark("frame");
         }
         newFrame_ = false;
     }
-    void keyPressEvent(QKeyEvent *e) override
+    void key(QKeyEvent *e)
     {
         if (e->text() == QLatin1String("q"))
-            close();
+            view_->close();
         if (e->text() != QLatin1String("s") || files_.isEmpty())
             return;
         const QByteArray file = files_.takeFirst().toLocal8Bit();
@@ -102,6 +83,10 @@ protected:
         awaiting_ = false;
         lirana::benchMark("load");
     }
+
+    mpv_handle *mpv_ = nullptr;
+    mpv_render_context *render_ = nullptr;
+    std::function<void()> onFrame;  // a new frame to draw
 
 private:
     void drain()
@@ -117,14 +102,112 @@ private:
     {
         if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
             newFrame_ = true;
-            update();
+            onFrame();
         }
     }
 
+    QWidget *view_;
     QStringList files_;
-    mpv_handle *mpv_ = nullptr;
-    mpv_render_context *render_ = nullptr;
     bool painted_ = false, newFrame_ = false, awaiting_ = false;
+};
+
+class BareGl : public QOpenGLWidget {
+public:
+    explicit BareGl(QStringList files) : core_(this, std::move(files))
+    {
+        core_.onFrame = [this] { update(); };
+    }
+    ~BareGl() override
+    {
+        makeCurrent();
+        if (core_.render_)
+            mpv_render_context_free(core_.render_);
+        doneCurrent();
+    }
+
+protected:
+    void initializeGL() override
+    {
+        mpv_opengl_init_params gl{&procAddress, nullptr};
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context *render = nullptr;
+        if (mpv_render_context_create(&render, core_.mpv_, params) < 0)
+            std::abort();
+        core_.watch(render);
+    }
+    void paintGL() override
+    {
+        mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), width(), height(), 0};
+        int flip = 1;
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+            {MPV_RENDER_PARAM_FLIP_Y, &flip},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(core_.render_, params);
+        core_.painted();
+    }
+    void keyPressEvent(QKeyEvent *e) override { core_.key(e); }
+
+private:
+    Core core_;
+};
+
+// Each new frame is scaled by the CPU into an image the paint then copies.
+class BareSw : public QWidget {
+public:
+    explicit BareSw(QStringList files) : core_(this, std::move(files))
+    {
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context *context = nullptr;
+        if (mpv_render_context_create(&context, core_.mpv_, params) < 0)
+            std::abort();
+        core_.watch(context);
+        core_.onFrame = [this] {
+            render();
+            update();
+        };
+    }
+    ~BareSw() override { mpv_render_context_free(core_.render_); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        image_ = QImage(size(), QImage::Format_RGB32);
+        image_.fill(Qt::black);
+        render();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).drawImage(0, 0, image_);
+        core_.painted();
+    }
+    void keyPressEvent(QKeyEvent *e) override { core_.key(e); }
+
+private:
+    void render()
+    {
+        int size[2] = {image_.width(), image_.height()};
+        size_t stride = image_.bytesPerLine();
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, size},
+            {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+            {MPV_RENDER_PARAM_SW_POINTER, image_.bits()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        mpv_render_context_render(core_.render_, params);
+    }
+
+    Core core_;
+    QImage image_;
 };
 
 } // namespace
@@ -133,9 +216,14 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    Bare w(app.arguments().mid(1));
-    w.setWindowTitle(QStringLiteral("Fandel"));
-    w.resize(860, 600);
-    w.show();
+    const QStringList files = app.arguments().mid(1);
+    std::unique_ptr<QWidget> w;
+    if (qgetenv("BARE_VIDEO") == "sw")
+        w = std::make_unique<BareSw>(files);
+    else
+        w = std::make_unique<BareGl>(files);
+    w->setWindowTitle(QStringLiteral("Fandel"));
+    w->resize(860, 600);
+    w->show();
     return app.exec();
 }

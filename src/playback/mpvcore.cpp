@@ -2,6 +2,7 @@
 
 #include "app/errors.h"
 
+#include <QByteArray>
 #include <QMetaObject>
 #include <QObject>
 #include <cstring>
@@ -35,6 +36,12 @@ MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
         if (std::strcmp(name, "ao") == 0 && value && *value)
             chosenOutput_ = true;
         mpv_set_option_string(mpv_, name, value);
+    }
+    // The host's own choice of audio output, by mpv's name for it.
+    static const QByteArray hostOutput = qgetenv("LIRANA_AUDIO_OUTPUT");
+    if (!chosenOutput_ && !hostOutput.isEmpty()) {
+        mpv_set_option_string(mpv_, "ao", hostOutput.constData());
+        chosenOutput_ = true;
     }
     // Without a sound device mpv would try every audio output again at each
     // file; it plays on the null output instead, and once that is seen the
