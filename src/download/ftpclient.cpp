@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSslConfiguration>
 #include <QThread>
 
@@ -251,12 +252,19 @@ QSslConfiguration FtpClient::tlsConfiguration() const
         config.setCaCertificates(options_.caCertificates);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     config.setProtocol(QSsl::SecureProtocols);
+    // The control connection's session is kept so that the data connection
+    // resumes it: many servers (vsftpd and proftpd by default) refuse a data
+    // connection that is not, as proof that it comes from the same client.
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     return config;
 }
 
 void FtpClient::secure(QSslSocket &socket, const QString &step)
 {
-    socket.setSslConfiguration(tlsConfiguration());
+    QSslConfiguration config = tlsConfiguration();
+    if (&socket != &control_)
+        config.setSessionTicket(control_.sslConfiguration().sessionTicket());
+    socket.setSslConfiguration(config);
     socket.setPeerVerifyName(host_);
     socket.startClientEncryption();
     // A certificate that does not check out aborts the handshake: the socket
@@ -316,9 +324,18 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     QByteArray block(download::kBlockSize, Qt::Uninitialized);
     qint64 total = 0;
     // Over TLS the server's close_notify ends the data, whether or not it
-    // closes the connection after it.
+    // closes the connection after it (vsftpd waits for ours first). It is
+    // reported once, as an error that the next wait's time-out replaces:
+    // it is kept here.
+    bool closeNotified = false;
+    const QMetaObject::Connection watch = QObject::connect(
+        &data, &QAbstractSocket::errorOccurred, [&closeNotified](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError)
+                closeNotified = true;
+        });
+    const auto disconnectWatch = qScopeGuard([&] { QObject::disconnect(watch); });
     const auto ended = [&] {
-        return !connected(data) || data.error() == QAbstractSocket::RemoteHostClosedError;
+        return closeNotified || !connected(data) || data.error() == QAbstractSocket::RemoteHostClosedError;
     };
     const auto readable = [&] { return data.bytesAvailable() > 0 || ended() || !controlOpen(); };
     const auto wait = [&](int ms) {
@@ -354,6 +371,8 @@ void FtpClient::receive(QTcpSocket &data, QIODevice &out, const Progress &progre
     }
     // A close by the server ends the file; whether it was whole is for the
     // final reply to say. Anything else is a break.
+    if (closeNotified)
+        return;
     switch (data.error()) {
     case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::UnknownSocketError:

@@ -466,6 +466,40 @@ TEST(Fetch, TlsFromARealServerTable)
     }
 }
 
+// vsftpd, like most servers, accepts a TLS data connection only when it
+// resumes the control connection's session, and after the data it sends its
+// close_notify and waits for ours before it closes: the download works in
+// either mode all the same, each time (that close_notify once went unseen
+// now and then, and the fetch waited for data that would never come).
+TEST(Fetch, TlsFromVsftpdWhichDemandsTheSessionBeResumed)
+{
+    test::TestCertificate certificate;
+    QTemporaryDir root;
+    const QByteArray content = serveOneFile(root, 250000);
+    test::Vsftpd server(root.path(), certificate.certFile(), certificate.keyFile());
+    FtpTimeouts timeouts;
+    timeouts.dataIdleMs = 10000;
+    for (int round = 0; round < 5; ++round) {
+        for (const bool passive : {true, false}) {
+            SCOPED_TRACE(passive ? "passive" : "active");
+            QTemporaryDir media;
+            DownloadServer settings = serverAt(server.port(), QStringLiteral("localhost"));
+            settings.user = QStringLiteral("anonymous");
+            settings.tls = true;
+            settings.passive = passive;
+            settings.cafile = certificate.certFile();
+            QString error;
+            try {
+                fetchFile(settings, kFolder, kName, media.path(), {}, timeouts);
+            } catch (const Error &e) {
+                error = e.text();
+            }
+            ASSERT_EQ(error.toStdString(), "");
+            EXPECT_EQ(readAll(media.filePath(kName)), content);
+        }
+    }
+}
+
 // A connect attempt that is never answered gives up at our own limit.
 TEST(Fetch, ConnectAttemptGivesUpAtItsLimit)
 {

@@ -1,6 +1,9 @@
 #include "ftpservers.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
 #include <QJsonDocument>
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -112,6 +115,53 @@ int RealFtp::logins()
 {
     collect();
     return int(lines_.count(QStringLiteral("LOGIN")));
+}
+
+Vsftpd::Vsftpd(const QString &root, const QString &certFile, const QString &keyFile)
+{
+    // vsftpd reads the files as "ftp": the folders on the way must let it.
+    for (QString folder = root; folder != QDir::rootPath(); folder = QFileInfo(folder).path())
+        QFile(folder).setPermissions(QFile(folder).permissions() | QFile::ExeOther);
+    QFile(root).setPermissions(QFile(root).permissions() | QFile::ReadOther);
+    QDir(dir_.path()).mkdir(QStringLiteral("empty"));
+    port_ = closedPort();
+    const QString config = dir_.filePath(QStringLiteral("vsftpd.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        ADD_FAILURE() << "cannot write " << config.toStdString();
+    file.write(QStringLiteral("listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+                              "secure_chroot_dir=%2\nseccomp_sandbox=NO\n"
+                              "anonymous_enable=YES\nanon_root=%3\nno_anon_password=YES\n"
+                              "local_enable=NO\nwrite_enable=NO\nxferlog_enable=NO\n"
+                              "pasv_enable=YES\nconnect_from_port_20=NO\n"
+                              "ssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+                              "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\n"
+                              "rsa_cert_file=%4\nrsa_private_key_file=%5\n")
+                   .arg(port_)
+                   .arg(dir_.filePath(QStringLiteral("empty")), root, certFile, keyFile)
+                   .toUtf8());
+    file.close();
+    process_.start(QStringLiteral("/usr/sbin/vsftpd"), {config});
+    if (!process_.waitForStarted(kStartMs))
+        ADD_FAILURE() << "vsftpd did not start";
+    // Ready once it takes connections.
+    const bool listening = waitFor(
+        [&] {
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port_);
+            return probe.waitForConnected(200);
+        },
+        kStartMs);
+    if (!listening)
+        ADD_FAILURE() << "vsftpd does not listen: " << process_.readAllStandardError().toStdString();
+}
+
+Vsftpd::~Vsftpd()
+{
+    process_.terminate();
+    if (!process_.waitForFinished(kStartMs))
+        process_.kill();
+    process_.waitForFinished(kStartMs);
 }
 
 quint16 closedPort()

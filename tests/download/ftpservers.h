@@ -59,6 +59,22 @@ private:
     QTemporaryDir dir_;
 };
 
+// vsftpd on loopback serving ROOT's files to its anonymous account, TLS
+// demanded on both connections with the given certificate, and its default
+// rule that a data connection resumes the control connection's TLS session.
+// Runs as root (vsftpd drops to the system user "ftp"), as the tests do.
+class Vsftpd {
+public:
+    Vsftpd(const QString &root, const QString &certFile, const QString &keyFile);
+    ~Vsftpd();
+    quint16 port() const { return port_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
 // A loopback port that refuses connections.
 quint16 closedPort();
 
