@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # Playback costs against their anchors, each pair measured in turn in the
 # same run. Needs an X display (Xvfb), xdotool, ffmpeg and mpv.
-#   bench/playback.sh [BUILD_DIR] [runs]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
+#   bench/playback.sh [BUILD_DIR] [runs] [cpu|frames]
+#   (BUILD_DIR configured with -DLIRANA_BENCH=ON; both parts when the third is left out)
 # 1. CPU seconds and resident memory over 20 s of a 1080p30 song, on each
 #    video path, against `mpv --vo=x11 --no-terminal` in a window of the
 #    video area's size (860 x 583), and the OpenGL path against the bare
 #    widget (bench/barempv) playing the same song.
-# 2. Key to first frame for a first and a second song on each video path,
+# 2. Key to first frame for a first and a later song on each video path,
 #    against the bare Qt + libmpv render widget (bench/barempv) drawing the
 #    same way.
-# 3. The second song with this machine's sound (none, here) against the
+# 3. The later song with this machine's sound (none, here) against the
 #    same with the null audio output asked for (LIRANA_AUDIO_OUTPUT=null).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 bench_prepare Lirana "${1:-}"
 cmake --build "$build" -j2 --target bench_barempv >/dev/null
 runs="${2:-5}"
+parts="${3:-cpu frames}"
 bare="$build/bench/bench_barempv"
 seconds=20
 
@@ -62,52 +64,60 @@ mpv_cpu() {
   kill $pid; wait $pid 2>/dev/null || true
 }
 
-# Two songs, played in name order before the sample marker.
-cp "$song" "$program/LMUSIC/00a.mp4"
-cp "$song" "$program/LMUSIC/00b.mp4"
+# Five songs, played in name order before the sample marker; each run
+# starts one and changes song four times.
+songs=()
+for n in a b c d e; do
+  cp "$song" "$program/LMUSIC/00$n.mp4"
+  songs+=("$program/LMUSIC/00$n.mp4")
+done
 
-key_frames() { # command... -> "first second" key-to-frame ms
+key_frames() { # command... -> "first later..." key-to-frame ms
   local log="$work/marks" pid w
   rm -f "$log"
   LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
   pid=$!
   w=$(window_of $pid)
   sleep 2
-  press "$w" s; sleep 3
-  press "$w" s; sleep 3
+  for _ in "${songs[@]}"; do
+    press "$w" s; sleep 3
+  done
   kill $pid; wait $pid 2>/dev/null || true
   awk '$1 == "load" { l = $2 } $1 == "frame" && l { printf "%.1f ", ($2 - l) / 1e6; l = 0 } END { print "" }' "$log"
 }
 
-declare -A cpu rss
-for _ in $(seq "$runs"); do
-  for who in sw gl mpv bare baresw; do
-    # Next plays the first entry, 00a.mp4: the 1080p song.
-    case $who in
-      mpv) r=$(mpv_cpu) ;;
-      bare) r=$(key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
-      baresw) r=$(BARE_VIDEO=sw key_cpu "$bare" "$program/LMUSIC/00a.mp4") ;;
-      *) r=$(LIRANA_VIDEO=$who key_cpu "$program/Lirana") ;;
-    esac
-    cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
+if [[ $parts == *cpu* ]]; then
+  declare -A cpu rss
+  for _ in $(seq "$runs"); do
+    for who in sw gl mpv bare baresw; do
+      # Next plays the first entry, 00a.mp4: the 1080p song.
+      case $who in
+        mpv) r=$(mpv_cpu) ;;
+        bare) r=$(key_cpu "$bare" "${songs[0]}") ;;
+        baresw) r=$(BARE_VIDEO=sw key_cpu "$bare" "${songs[0]}") ;;
+        *) r=$(LIRANA_VIDEO=$who key_cpu "$program/Lirana") ;;
+      esac
+      cpu[$who]+="${r% *} "; rss[$who]+="${r#* } "
+    done
   done
-done
-echo "== 20 s of a 1080p30 song ($runs runs each, in turn)"
-bench_stats sw "CPU s, ours, software path" ${cpu[sw]}
-bench_stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
-bench_stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
-bench_stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
-bench_stats bs "CPU s, bare widget (software)" ${cpu[baresw]}
-bench_stats _ "RSS MiB, ours, software path" ${rss[sw]}
-bench_stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
-bench_stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
-bench_stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
-bench_stats _ "RSS MiB, bare widget (software)" ${rss[baresw]}
-bench_ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
-bench_ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
-bench_ratio "ratio CPU ours (OpenGL) / bare widget (OpenGL)" "$gl" "$bw"
-bench_ratio "ratio CPU ours (software) / bare widget (software)" "$sw" "$bs"
+  echo "== 20 s of a 1080p30 song ($runs runs each, in turn)"
+  bench_stats sw "CPU s, ours, software path" ${cpu[sw]}
+  bench_stats gl "CPU s, ours, OpenGL path" ${cpu[gl]}
+  bench_stats mp "CPU s, mpv --vo=x11" ${cpu[mpv]}
+  bench_stats bw "CPU s, bare widget (OpenGL)" ${cpu[bare]}
+  bench_stats bs "CPU s, bare widget (software)" ${cpu[baresw]}
+  bench_stats _ "RSS MiB, ours, software path" ${rss[sw]}
+  bench_stats _ "RSS MiB, ours, OpenGL path" ${rss[gl]}
+  bench_stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
+  bench_stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
+  bench_stats _ "RSS MiB, bare widget (software)" ${rss[baresw]}
+  bench_ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
+  bench_ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
+  bench_ratio "ratio CPU ours (OpenGL) / bare widget (OpenGL)" "$gl" "$bw"
+  bench_ratio "ratio CPU ours (software) / bare widget (software)" "$sw" "$bs"
+fi
 
+[[ $parts == *frames* ]] || exit 0
 declare -A first second
 for _ in $(seq "$runs"); do
   for who in ours ours_null ours_sw ours_gl bare_sw bare_gl; do
@@ -116,27 +126,28 @@ for _ in $(seq "$runs"); do
       ours_null) r=$(LIRANA_AUDIO_OUTPUT=null key_frames "$program/Lirana") ;;
       ours_sw) r=$(LIRANA_VIDEO=sw key_frames "$program/Lirana") ;;
       ours_gl) r=$(LIRANA_VIDEO=gl key_frames "$program/Lirana") ;;
-      bare_sw) r=$(BARE_VIDEO=sw key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
-      bare_gl) r=$(key_frames "$bare" "$program/LMUSIC/00a.mp4" "$program/LMUSIC/00b.mp4") ;;
+      bare_sw) r=$(BARE_VIDEO=sw key_frames "$bare" "${songs[@]}") ;;
+      bare_gl) r=$(key_frames "$bare" "${songs[@]}") ;;
     esac
-    set -- $r
-    first[$who]+="${1:-nan} "; second[$who]+="${2:-nan} "
+    set -- $r nan nan
+    first[$who]+="$1 "; shift
+    second[$who]+="$(printf '%s ' "${@:1:$((${#songs[@]} - 1))}")"
   done
 done
-echo "== key to first frame, ms ($runs runs each, in turn; this machine has $( [ -e /dev/snd ] && echo a || echo no ) sound device)"
+echo "== key to first frame, ms ($runs runs each, in turn, of a first song and $((${#songs[@]} - 1)) changes; this machine has $( [ -e /dev/snd ] && echo a || echo no ) sound device)"
 bench_stats f_sw "first song, ours (software path)" ${first[ours_sw]}
-bench_stats s_sw "second song, ours (software path)" ${second[ours_sw]}
+bench_stats s_sw "later song, ours (software path)" ${second[ours_sw]}
 bench_stats f_gl "first song, ours (OpenGL path)" ${first[ours_gl]}
-bench_stats s_gl "second song, ours (OpenGL path)" ${second[ours_gl]}
+bench_stats s_gl "later song, ours (OpenGL path)" ${second[ours_gl]}
 bench_stats f_bsw "first song, bare widget (software)" ${first[bare_sw]}
-bench_stats s_bsw "second song, bare widget (software)" ${second[bare_sw]}
+bench_stats s_bsw "later song, bare widget (software)" ${second[bare_sw]}
 bench_stats f_bgl "first song, bare widget (OpenGL)" ${first[bare_gl]}
-bench_stats s_bgl "second song, bare widget (OpenGL)" ${second[bare_gl]}
-bench_stats s_ours "second song, ours (this machine's path and sound)" ${second[ours]}
-bench_stats s_null "second song, ours (this machine's path, null audio output)" ${second[ours_null]}
+bench_stats s_bgl "later song, bare widget (OpenGL)" ${second[bare_gl]}
+bench_stats s_ours "later song, ours (this machine's path and sound)" ${second[ours]}
+bench_stats s_null "later song, ours (this machine's path, null audio output)" ${second[ours_null]}
 bench_ratio "ratio first song ours / bare (software)" "$f_sw" "$f_bsw"
 bench_ratio "ratio first song ours / bare (OpenGL)" "$f_gl" "$f_bgl"
-bench_ratio "ratio second song ours / bare (software)" "$s_sw" "$s_bsw"
-bench_ratio "ratio second song ours / bare (OpenGL)" "$s_gl" "$s_bgl"
-bench_ratio "ratio second song ours (software) / bare (OpenGL)" "$s_sw" "$s_bgl"
-bench_ratio "ratio second song ours, this machine's sound / null audio output" "$s_ours" "$s_null"
+bench_ratio "ratio later song ours / bare (software)" "$s_sw" "$s_bsw"
+bench_ratio "ratio later song ours / bare (OpenGL)" "$s_gl" "$s_bgl"
+bench_ratio "ratio later song ours (software) / bare (OpenGL)" "$s_sw" "$s_bgl"
+bench_ratio "ratio later song ours, this machine's sound / null audio output" "$s_ours" "$s_null"

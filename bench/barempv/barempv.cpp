@@ -101,7 +101,12 @@ private:
     void frameReady()
     {
         if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
-            newFrame_ = true;
+            // A new file's first frame, not the last one drawn again.
+            mpv_render_frame_info info{};
+            mpv_render_param param{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+            if (mpv_render_context_get_info(render_, param) < 0
+                || ((info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW)))
+                newFrame_ = true;
             onFrame();
         }
     }

@@ -33,6 +33,18 @@ void queueFrameReady(mpv_render_context *render, View *view)
         view);
 }
 
+// Whether the frame mpv has just announced is one the video has not shown
+// yet, rather than the last one drawn again (after a pause, a reset, a new
+// file's set-up). Valid between mpv_render_context_update and the render.
+bool nextFrameIsNew(mpv_render_context *render)
+{
+    mpv_render_frame_info info{};
+    mpv_render_param param{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+    if (mpv_render_context_get_info(render, param) < 0)
+        return true;
+    return (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+}
+
 void freeRender(mpv_render_context *&render)
 {
     if (!render)
@@ -139,7 +151,7 @@ void MpvGlView::renderFrame()
 void MpvGlView::frameReady()
 {
     if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
-        newFrame_ = true;
+        newFrame_ = newFrame_ || nextFrameIsNew(render_);
         if (blank_ && endsBlank())
             blank_ = false;
         update();
@@ -206,7 +218,6 @@ void MpvSwView::render()
     };
     if (mpv_render_context_render(render_, params) < 0)
         image_.fill(Qt::black);
-    newFrame_ = true;
 }
 
 void MpvSwView::frameReady()
@@ -215,6 +226,7 @@ void MpvSwView::frameReady()
     // panel repainted above the video costs no scaling. mpv waits for each
     // frame to be rendered, so it is rendered even while black is shown.
     if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
+        newFrame_ = newFrame_ || nextFrameIsNew(render_);
         render();
         if (blank_ && endsBlank())
             blank_ = false;

@@ -24,7 +24,8 @@ public:
     virtual void setBlank(bool blank) = 0;
     // What the video area shows now.
     virtual QImage frame() = 0;
-    // Called when a new video frame has been painted.
+    // Called when a video frame not shown before has been painted (not the
+    // last one drawn again).
     std::function<void()> onFrameShown;
     // Whether a new frame may end the black (a file is loaded): mpv makes
     // frames only with its video output set up, so the frame need not wait

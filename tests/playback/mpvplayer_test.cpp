@@ -95,7 +95,7 @@ TEST_P(PlayerOnPath, PlaysAFileWhoseNameHoldsSpacePercentHashAndLatin1Bytes)
     QTest::qWait(300);
     const double paused = w.player->position();
     QTest::qWait(700);
-    EXPECT_NEAR(w.player->position(), paused, 0.05);
+    EXPECT_NEAR(w.player->position(), paused, 0.1) << "a frame or two at most";
 
     w.player->play();
     ASSERT_SOON_WITHIN(w.player->position() > paused + 0.3, 20000);

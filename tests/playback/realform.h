@@ -28,12 +28,21 @@ struct RealForm {
         form = std::make_unique<TForm1>(services);
         form->showFirst();
     }
-    // True when the position moves on over a second.
-    bool advancing() const
+    // Playing: the position moves on by a good part of a second, waited for
+    // as long as a busy machine needs to start the output again.
+    bool advancesSoon() const
     {
         const double before = mpv->position();
+        return QTest::qWaitFor([&] { return mpv->position() > before + 0.3; }, 10000);
+    }
+    // Paused: over a whole second the position stays within a frame or two
+    // (one update may still be on its way when the pause lands).
+    bool standsStill() const
+    {
+        QTest::qWait(200);
+        const double before = mpv->position();
         QTest::qWait(1000);
-        return mpv->position() > before + 0.3;
+        return mpv->position() < before + 0.1;
     }
     TempProgramFolder folder;
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();

@@ -76,12 +76,12 @@ TEST(RealPlayer, EveryPauseKeyTogglesWhatTheOperatorSeesAcrossTheCoverTimer)
     EXPECT_SOON(f.mpv->paused());
     QTest::qWait(2500); // the cover timer ticks meanwhile
     EXPECT_FALSE(f.form->Timer3->isActive());
-    EXPECT_FALSE(f.advancing()) << "still paused after the tick";
+    EXPECT_TRUE(f.standsStill()) << "still paused after the tick";
     lirana::guarded([&] { f.form->SpeedButton5->click(); }); // d: resumes
     EXPECT_FALSE(f.form->Pausado);
-    EXPECT_TRUE(f.advancing()) << "the second d resumes";
+    EXPECT_TRUE(f.advancesSoon()) << "the second d resumes";
     lirana::guarded([&] { f.form->SpeedButton5->click(); }); // d: pauses again
-    EXPECT_FALSE(f.advancing());
+    EXPECT_TRUE(f.standsStill());
     EXPECT_TRUE(f.dialogs->errors().isEmpty());
 }
 
