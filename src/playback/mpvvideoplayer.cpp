@@ -45,10 +45,10 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"access-references", "no"}, {"demuxer", "lavf"},
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
                                "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
-            // Scaling for the software path: a 1080p frame shrunk to the
-            // window with the fast bilinear filter costs the CPU much less
-            // than the default bicubic one, for a barely softer picture.
-            {"sws-scaler", "fast-bilinear"}, {"sws-fast", "yes"},
+            // The software path scales as mpv's own window does (zimg,
+            // lanczos). swscale's fast bilinear filter (sws-allow-zimg=no)
+            // would save about an eighth of the CPU, but a bilinear filter
+            // shrinking a 1080p song twofold aliases thin lyric lines.
         },
         this, [this](const mpv_event &e) { onEvent(e); });
     core_->observe("pause", MPV_FORMAT_FLAG);
