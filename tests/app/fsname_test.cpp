@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ TEST(FileNameBytes, StatUsesTheRealBytes)
 {
     QTemporaryDir dir;
     const QByteArray name = QFile::encodeName(dir.path()) + "/k\xf1.mp4";
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto cleanup = qScopeGuard([&] { ::unlink(name.constData()); });
     const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);

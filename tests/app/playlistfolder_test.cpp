@@ -101,6 +101,7 @@ TEST_F(PlaylistFolder, NamesThatAreNotUtf8AreListedSortedAndPlayedByTheirBytes)
     const QByteArray media = QFile::encodeName(f.folder.media());
     const QByteArray latin1 = media + "/k\xf1.mp4";
     touchBytes(latin1);
+    const RemovedByBytes cleanup(latin1);
     start({"a.mp4", "z.mp4"});
 
     EXPECT_EQ(lines(list()), QStringList({"a.mp4", QString::fromUtf8("k\uFFFD.mp4"), "z.mp4"}));

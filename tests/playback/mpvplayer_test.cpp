@@ -72,6 +72,7 @@ TEST_P(PlayerOnPath, PlaysAFileWhoseNameHoldsSpacePercentHashAndLatin1Bytes)
     const QString master = dir.filePath(QStringLiteral("master.mp4"));
     makeMp4(master, 4);
     ASSERT_EQ(std::rename(QFile::encodeName(master).constData(), bytes.constData()), 0);
+    const RemovedByBytes cleanup(bytes);
     const QString path = decodeFileName(bytes);
     ASSERT_TRUE(hasEscapedBytes(path));
 

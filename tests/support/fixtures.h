@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
+#include <unistd.h>
 
 // Waits for a condition, running the event loop, and fails the test when it
 // does not come. (QtTest's QTRY_ macros report to QtTest, which GoogleTest
@@ -37,6 +38,20 @@ inline constexpr int kWindowWaitMs = 60000;
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace lirana::test {
+
+// Deletes a file by its name's bytes when it goes out of scope: a
+// QTemporaryDir cannot remove a name that is not valid UTF-8 and would leave
+// its whole folder behind. Declare it after the folder.
+class RemovedByBytes {
+public:
+    explicit RemovedByBytes(QByteArray path) : path_(std::move(path)) {}
+    ~RemovedByBytes() { ::unlink(path_.constData()); }
+    RemovedByBytes(const RemovedByBytes &) = delete;
+    RemovedByBytes &operator=(const RemovedByBytes &) = delete;
+
+private:
+    QByteArray path_;
+};
 
 // A program folder in a temporary place: Config/ and Imagen/portada.jpg, as
 // the build lays it out; LMUSIC only when asked for.
