@@ -24,10 +24,14 @@ lirana_install() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# lirana_build ROOT BUILD [cmake options]
+# lirana_build ROOT BUILD [cmake options] [-- targets]
+# Without targets, everything the configuration holds is built.
 lirana_build() {
   local root="$1" build="$2"
   shift 2
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do options+=("$1"); shift; done
+  [ "${1:-}" = "--" ] && shift && targets=(--target "$@")
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$build" -j"$(nproc)" "${targets[@]}"
 }
