@@ -76,6 +76,17 @@ FtpTimeouts quick()
     return t;
 }
 
+// A fetch that must fail with the connection message.
+void expectConnectMessage(const DownloadServer &settings, const QString &media)
+{
+    try {
+        fetchFile(settings, kFolder, kName, media, {}, quick());
+        ADD_FAILURE() << "fetched";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), kConnectMessage + settings.host);
+    }
+}
+
 constexpr int kWholeLength = 100000;
 
 // One fetch from a scripted server playing `script` with a file of 100000
@@ -231,14 +242,8 @@ TEST(Fetch, FailureTable)
 TEST(Fetch, MissingSettingsGiveTheConnectionMessage)
 {
     QTemporaryDir media;
-    for (const DownloadServer &server : {DownloadServer{}, serverAt(0)}) {
-        try {
-            fetchFile(server, kFolder, kName, media.path(), {}, quick());
-            ADD_FAILURE() << "fetched without a server";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.text(), kConnectMessage + server.host);
-        }
-    }
+    for (const DownloadServer &server : {DownloadServer{}, serverAt(0)})
+        expectConnectMessage(server, media.path());
 }
 
 TEST(Fetch, LineBreaksAndPathsNeverReachTheServer)
@@ -539,12 +544,7 @@ TEST(Fetch, TlsRefusedSendsNoAccount)
         DownloadServer settings = serverAt(server.port());
         settings.tls = true;
         QTemporaryDir media;
-        try {
-            fetchFile(settings, kFolder, kName, media.path(), {}, quick());
-            ADD_FAILURE() << "fetched without TLS";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.text(), kConnectMessage + settings.host);
-        }
+        expectConnectMessage(settings, media.path());
         const QStringList commands = server.commands();
         EXPECT_EQ(commands.value(0), QStringLiteral("AUTH TLS"));
         for (const QString &command : commands)
@@ -609,12 +609,7 @@ TEST(Fetch, CaFileThatIsNoRegularFileFailsAtOnce)
         settings.tls = true;
         settings.cafile = c.cafile;
         QTemporaryDir media;
-        try {
-            fetchFile(settings, kFolder, kName, media.path(), {}, quick());
-            ADD_FAILURE() << "fetched with a cafile that is no certificate file";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.text(), kConnectMessage + settings.host);
-        }
+        expectConnectMessage(settings, media.path());
         EXPECT_FALSE(listener.waitForNewConnection(100)) << "connected with a bad cafile";
         EXPECT_EQ(folderEntries(media.path()), QStringList{});
     }
