@@ -19,7 +19,11 @@ namespace {
 
 constexpr double kFallbackHz = 60.0;
 constexpr int kCostShare = 20; // a turn may take a twentieth of the time
-constexpr int kIdleShare = 2;  // waiting this share of the time: the link is the limit
+// Waiting three quarters of the time: the link is the limit. On loopback
+// the server shares our processors, and a busier share than this was seen
+// to slow a fast TLS transfer with painting.
+constexpr int kIdleParts = 3;
+constexpr int kIdleOf = 4;
 
 // The UI thread's turn schedule, shared by every wait.
 struct Schedule {
@@ -81,10 +85,11 @@ int WindowPump::screenMs()
 
 int WindowPump::intervalMs()
 {
-    // Waiting on the link most of the time since the last turn: the link,
-    // not we, sets the transfer's pace, and the window keeps the screen's.
+    // Waiting on the link most of the time since the last turn's end: the
+    // link, not we, sets the transfer's pace, and the window keeps the
+    // screen's.
     if (!schedule.turnEnd.isValid()
-        || schedule.idleNs * kIdleShare >= schedule.turnEnd.nsecsElapsed())
+        || schedule.idleNs * kIdleOf >= schedule.turnEnd.nsecsElapsed() * kIdleParts)
         return screenMs();
     const qint64 costly = schedule.costNs * kCostShare / 1000000;
     return int(std::clamp<qint64>(costly, screenMs(), download::kLongestTurnGapMs));

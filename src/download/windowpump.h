@@ -10,7 +10,7 @@
 // and a close request cancel it.
 //
 // Turns come no faster than the screen refreshes. While the link keeps the
-// thread waiting at least half the time, they come at that pace, so a song
+// thread waiting most of the time, they come at that pace, so a song
 // playing behind the panel keeps its frame rate. A transfer that keeps the
 // thread busy gets slower turns when a turn is dear (software OpenGL
 // composing the window): painting then takes at most a twentieth of the
