@@ -8,9 +8,12 @@
 # download, and gets no TLS data connection from pyftpdlib at all.
 #   bench/download.sh [BUILD_DIR] [RUNS]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 # Needs an X display (runs under xvfb-run when DISPLAY is unset), curl and
-# openssl. Runs ours and curl's fetches in turn and prints, per case, the
-# times and the ratio our time / curl's time: median, min-max. Last, the
-# program's peak memory (VmHWM) against a server whose greeting never ends.
+# openssl. Runs ours and curl's fetches in turn (ours, curl, ours, curl...),
+# each timed over the same stretch, from the connection to the last byte
+# (FetchFile's own clock, curl's time_total), and prints every pair with the
+# load average, then per case the ratio our time / curl's time: median,
+# min-max. Last, the program's peak memory (VmHWM) against a server whose
+# greeting never ends.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -60,35 +63,36 @@ ours_once() { # program folder -> ms
   echo "$ms"
 }
 
-curl_once() { # curl arguments -> ms
+curl_once() { # curl arguments -> ms, by curl's own clock (the process start left out, as ours is)
   rm -f "$work/curl/$name"
-  local s e
-  s=$(date +%s%N)
+  local s
   if [ "${curl_mode:-active}" = active ]; then
-    curl -s --ftp-port - -o "$work/curl/$name" "$@"
+    s=$(curl -s -w '%{time_total}' --ftp-port - -o "$work/curl/$name" "$@")
   else
-    curl -s -o "$work/curl/$name" "$@"
+    s=$(curl -s -w '%{time_total}' -o "$work/curl/$name" "$@")
   fi
-  e=$(date +%s%N)
   [ "$(stat -c %s "$work/curl/$name")" -eq "$bytes" ] || { echo "curl: short download" >&2; exit 1; }
-  echo $(( (e - s) / 1000000 ))
+  awk -v s="$s" 'BEGIN { printf "%d\n", s * 1000 }'
 }
+
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # compare LABEL PROGRAM_FOLDER CURL_ARGS...: interleaved runs and the figure.
 compare() {
   local label="$1" folder="$2"; shift 2
   local ours=() theirs=() ratios=()
-  for _ in $(seq "$runs"); do
+  echo "$label"
+  for i in $(seq "$runs"); do
     ours+=("$(ours_once "$folder")")
+    echo "  run $i FetchFile ${ours[-1]} ms   load $(load)"
     theirs+=("$(curl_once "$@")")
+    echo "  run $i curl      ${theirs[-1]} ms   load $(load)"
     ratios+=("$(awk -v o="${ours[-1]}" -v t="${theirs[-1]}" 'BEGIN { printf "%.3f", o / t }')")
   done
-  echo "$label"
-  echo "  FetchFile ms: ${ours[*]}"
-  echo "  curl ms:      ${theirs[*]}"
   printf '%s\n' "${ratios[@]}" | sort -n | awk -v mb="$size_mb" '
     { r[NR] = $1 } END {
-      printf "  our time / curl time: median %.2f, min-max %.2f-%.2f\n", r[int((NR + 1) / 2)], r[1], r[NR] }'
+      printf "  our time / curl time: median %.2f, min-max %.2f-%.2f", r[int((NR + 1) / 2)], r[1], r[NR] }'
+  echo "   load $(load)"
 }
 
 start_server plain_port
@@ -146,4 +150,4 @@ if "$build/bench/bench_download" "$work/endless" "$name" 1 >/dev/null 2>"$work/e
 fi
 "$build/bench/bench_download" "$work/plain" "$name" 1 >/dev/null 2>"$work/plain.err"
 echo "peak memory VmHWM: endless multi-line greeting $(awk '/^VmHWM/ {print $2}' "$work/endless.err") kB," \
-     "a $size_mb MB download $(awk '/^VmHWM/ {print $2}' "$work/plain.err") kB"
+     "a $size_mb MB download $(awk '/^VmHWM/ {print $2}' "$work/plain.err") kB   load $(load)"

@@ -6,6 +6,7 @@
 #include "app/focussink.h"
 #include "app/layout.h"
 #include "app/speedbutton.h"
+#include "download/fetch.h"
 #include "settings/picturebox.h"
 
 #include <QDir>
@@ -276,6 +277,8 @@ void TForm1::FormCreate()
     // A file in the way, or no right to create it: the start goes on.
     if (!QFileInfo(services_.mediaFolder()).isDir())
         QDir().mkdir(services_.mediaFolder());
+    // Downloads cut short when the program was last ended.
+    removeStalePartFiles(services_.mediaFolder());
 
     if (Panel3)
         Panel3->move(Panel3->x(), L::kProgressPanelTop);

@@ -2,6 +2,7 @@
 // Fixed texts, names and measures of the downloads, in one place.
 
 #include <QColor>
+#include <QtGlobal>
 
 #include <array>
 #include <cstddef>
@@ -66,11 +67,19 @@ inline constexpr char kKeyCaFile[] = "cafile";
 inline constexpr std::array<const char *, 4> kYesWords = {"yes", "si", "sí", "1"};
 inline constexpr unsigned short kDefaultPort = 21;
 inline constexpr int kServerFileMaxBytes = 64 * 1024;
-inline constexpr int kCaFileMaxBytes = 1024 * 1024;
+inline constexpr qint64 kCaFileMaxBytes = 1024 * 1024;
 
 // A file on its way in: hidden and outside the playlist's "*.mp4" mask.
 inline constexpr char kPartPrefix[] = ".";
 inline constexpr char kPartSuffix[] = ".part";
+
+// What a download must leave free on the media folder's disk, and how often
+// the free space is looked at while the data comes: after this many bytes,
+// or this long, whichever comes first.
+inline constexpr qint64 kMinFreeBytes = qint64(256) * 1024 * 1024;
+inline constexpr qint64 kFreeSpaceCheckBytes = qint64(4) * 1024 * 1024;
+inline constexpr int kFreeSpaceCheckMs = 1000;
+inline constexpr char kNoRoom[] = "No hay espacio suficiente en el disco para ";
 
 // FTP time limits and block size.
 inline constexpr int kReplyTimeoutMs = 60000;
@@ -95,6 +104,8 @@ inline const QColor kPanelFace(240, 240, 240); // the system's face colour
 inline const QColor kPanelText(0, 0, 0);
 inline constexpr int kLabel3Right = 39;
 inline constexpr int kLabel3Top = 5;
+inline constexpr int kLabel3MinLeft = 2;   // inside the panel's bevel
+inline constexpr int kLabel3OnBarIndent = 4; // a count too wide for its place goes on the bar
 inline constexpr Rect kBarra = {46, 4, 431, 13};
 inline constexpr Rect kMemo4 = {46, 17, 431, 89};
 inline constexpr int kButton4Width = 234;

@@ -1,10 +1,17 @@
 #include "download/fetch.h"
 
 #include "app/errors.h"
+#include "settings/settingfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace lirana {
 
@@ -18,19 +25,62 @@ bool hasControlCharacter(const QString &text)
     return false;
 }
 
-// The certificates named by cafile, read within a bound.
+// The certificates named by cafile, read as the setting files are: a
+// regular file only, within a bound, never waiting on a pipe or a device.
 QList<QSslCertificate> caCertificates(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QString());
-    const QByteArray bytes = file.read(download::kCaFileMaxBytes + 1);
+    const QByteArray bytes = readWholeFile(path, download::kCaFileMaxBytes);
     QList<QSslCertificate> certificates = QSslCertificate::fromData(bytes, QSsl::Pem);
     if (certificates.isEmpty())
         certificates = QSslCertificate::fromData(bytes, QSsl::Der);
-    if (bytes.size() > download::kCaFileMaxBytes || certificates.isEmpty())
+    if (certificates.isEmpty())
         throw Error(QString());
     return certificates;
+}
+
+bool leavesRoom(qint64 freeBytes, qint64 incoming)
+{
+    return freeBytes < 0 || freeBytes - incoming >= download::kMinFreeBytes;
+}
+
+// Looks at the free space now and then while the data comes, and fails the
+// fetch once it is below the bound.
+class SpaceWatch {
+public:
+    SpaceWatch(FreeSpace freeSpace, QString folder, QString name)
+        : freeSpace_(std::move(freeSpace)), folder_(std::move(folder)), name_(std::move(name))
+    {
+        since_.start();
+    }
+    void received(qint64 total)
+    {
+        if (total - checkedAt_ < download::kFreeSpaceCheckBytes
+            && since_.elapsed() < download::kFreeSpaceCheckMs)
+            return;
+        checkedAt_ = total;
+        since_.start();
+        if (!leavesRoom(freeSpace_(folder_), 0))
+            throw Error(QLatin1String(download::kNoRoom) + name_);
+    }
+
+private:
+    FreeSpace freeSpace_;
+    QString folder_;
+    QString name_;
+    qint64 checkedAt_ = 0;
+    QElapsedTimer since_;
+};
+
+// The shape partFileName gives, on a name's own bytes.
+bool isPartFileName(const QByteArray &name)
+{
+    const QByteArray prefix(download::kPartPrefix);
+    const QByteArray suffix(download::kPartSuffix);
+    if (name.size() <= prefix.size() + suffix.size() || !name.startsWith(prefix)
+        || !name.endsWith(suffix))
+        return false;
+    const QByteArray inner = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return isBareFileName(QFile::decodeName(inner));
 }
 
 // Connect and log in; every failure here, a cafile that gives no
@@ -103,6 +153,37 @@ QString partFileName(const QString &name)
     return QLatin1String(download::kPartPrefix) + name + QLatin1String(download::kPartSuffix);
 }
 
+qint64 diskFreeBytes(const QString &folder)
+{
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return -1;
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+void removeStalePartFiles(const QString &mediaFolder) noexcept
+{
+    // Names are looked at and removed through the folder's descriptor, and
+    // a link is removed as a link, so nothing outside the folder is reached.
+    const int fd = ::open(QFile::encodeName(mediaFolder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        struct stat st {};
+        if (isPartFileName(name) && ::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(st.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir); // closes fd too
+}
+
 void fetchFile(const DownloadServer &server, const QString &remoteFolder, const QString &name,
                const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts)
 {
@@ -116,16 +197,24 @@ void fetchFile(const DownloadServer &server, const QString &remoteFolder, const 
     InputHold::throwIfCancelled();
     const std::unique_ptr<FtpClient> session = openSession(server, timeouts);
     FtpClient &client = *session;
+    const FreeSpace freeSpace = hooks.freeSpace ? hooks.freeSpace : FreeSpace(diskFreeBytes);
     try {
         client.changeDir(remoteFolder);
         const qint64 size = client.size(name);
         if (hooks.sizeKnown)
             hooks.sizeKnown(size);
+        if (size > 0 && !leavesRoom(freeSpace(mediaFolder), size))
+            throw Error(QLatin1String(download::kNoRoom) + name);
 
         PartFile part(media.filePath(partFileName(name)));
         if (!part.file().open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw Error(QStringLiteral("No se pudo crear ") + QDir::toNativeSeparators(part.file().fileName()));
-        client.retrieve(name, part.file(), hooks.work);
+        SpaceWatch space(freeSpace, mediaFolder, name);
+        client.retrieve(name, part.file(), [&](qint64 total) {
+            space.received(total);
+            if (hooks.work)
+                hooks.work(total);
+        });
         if (!part.file().flush())
             throw Error(QStringLiteral("No se pudo escribir ") + QDir::toNativeSeparators(target));
         client.quit();

@@ -2,7 +2,10 @@
 // One file from the download server into the media folder, in its own FTP
 // session. The file arrives under a hidden temporary name beside the target
 // and replaces the target only once the server has confirmed the transfer:
-// a failed fetch leaves nothing new behind and an older copy untouched.
+// a failed fetch leaves nothing new behind and an older copy untouched. A
+// fetch never takes the media folder's disk below download::kMinFreeBytes
+// free: a file announced too big is not asked for, and one that keeps
+// coming past that point fails.
 
 #include "download/downloadserver.h"
 #include "download/ftpclient.h"
@@ -11,9 +14,14 @@
 
 namespace lirana {
 
+// Bytes free to the program on the disk of a folder; -1 when unknown.
+using FreeSpace = std::function<qint64(const QString &folder)>;
+qint64 diskFreeBytes(const QString &folder);
+
 struct FetchHooks {
     std::function<void(qint64 size)> sizeKnown; // after SIZE; -1 when unknown
     FtpClient::Progress work;                   // running total after each block
+    FreeSpace freeSpace;                        // empty: diskFreeBytes
 };
 
 // Throws lirana::Error: the connection message ("No se ha podido conectar con
@@ -29,5 +37,9 @@ void requireBareFileName(const QString &name);
 
 // The hidden name a file has while it arrives; the playlist does not list it.
 QString partFileName(const QString &name);
+
+// Removes what a fetch cut short by the program's end left behind: regular
+// files named as partFileName names them, nothing else.
+void removeStalePartFiles(const QString &mediaFolder) noexcept;
 
 } // namespace lirana

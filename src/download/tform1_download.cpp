@@ -33,6 +33,15 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// Read at every use, so a corrected file serves without a restart.
+DownloadServer downloadServer(const QString &programFolder)
+{
+    DownloadServer server = readDownloadServer(programFolder + text(D::kServerFile));
+    if (!server.cafile.isEmpty() && QDir::isRelativePath(server.cafile))
+        server.cafile = programFolder + server.cafile;
+    return server;
+}
+
 } // namespace
 
 void TForm1::buildDownload()
@@ -79,7 +88,14 @@ void TForm1::buildDownload()
 void TForm1::placeLabel3()
 {
     Label3->adjustSize();
-    Label3->move(D::kLabel3Right - Label3->width(), D::kLabel3Top);
+    if (Label3->width() <= D::kLabel3Right - D::kLabel3MinLeft) {
+        Label3->move(D::kLabel3Right - Label3->width(), D::kLabel3Top);
+        return;
+    }
+    // A byte count wider than the percentage's place goes on the bar, which
+    // stays empty while the size is unknown.
+    Label3->move(D::kBarra.left + D::kLabel3OnBarIndent, D::kLabel3Top);
+    Label3->raise();
 }
 
 bool TForm1::inMediaFolder(const QString &name) const
@@ -90,10 +106,7 @@ bool TForm1::inMediaFolder(const QString &name) const
 
 void TForm1::FetchFile(const QString &name, const QString &remoteFolder)
 {
-    // Read at every fetch, so a corrected file serves without a restart.
-    DownloadServer server = readDownloadServer(services_.programFolder + text(D::kServerFile));
-    if (!server.cafile.isEmpty() && QDir::isRelativePath(server.cafile))
-        server.cafile = services_.programFolder + server.cafile;
+    const DownloadServer server = downloadServer(services_.programFolder);
     FetchHooks hooks;
     hooks.sizeKnown = [this](qint64 size) { Barra->setMaximum(progressMaximum(size)); };
     hooks.work = [this](qint64 count) { FTPWork(count); };
@@ -186,6 +199,9 @@ void TForm1::Timer4Timer()
     Timer4->stop();
     const QString marker = text(D::kCatalogue[D::kSampleMarker]);
     if (inMediaFolder(marker))
+        return;
+    // With no server to fetch from, Yes could only fail.
+    if (downloadServer(services_.programFolder).host.isEmpty())
         return;
     if (!services_.dialogs->question(this, text(D::kSampleQuestion), text(D::kSampleCaption)))
         return;

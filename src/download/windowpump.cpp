@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace lirana {
 
@@ -18,15 +19,29 @@ namespace {
 
 constexpr double kFallbackHz = 60.0;
 constexpr int kCostShare = 20; // a turn may take a twentieth of the time
+// Waiting three quarters of the time: the link is the limit. On loopback
+// the server shares our processors, and a busier share than this was seen
+// to slow a fast TLS transfer with painting.
+constexpr int kIdleParts = 3;
+constexpr int kIdleOf = 4;
 
 // The UI thread's turn schedule, shared by every wait.
 struct Schedule {
-    QElapsedTimer lastTurn;
+    QElapsedTimer lastTurn; // from its start: the screen's pace is kept from start to start
+    QElapsedTimer turnEnd;
     qint64 costNs = 0; // smoothed cost of a turn
+    qint64 idleNs = 0; // time since the last turn's end spent waiting, not working
     std::function<void()> onTurn;
 } schedule;
 
 InputHold *activeHold = nullptr;
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 int screenIntervalMs()
 {
@@ -62,11 +77,22 @@ bool isPointerInput(QEvent::Type type)
 
 } // namespace
 
-int WindowPump::intervalMs()
+int WindowPump::screenMs()
 {
     static const int screen = screenIntervalMs();
-    const qint64 costly = schedule.costNs * (kCostShare - 1) / 1000000;
-    return int(std::clamp<qint64>(costly, screen, download::kLongestTurnGapMs));
+    return screen;
+}
+
+int WindowPump::intervalMs()
+{
+    // Waiting on the link most of the time since the last turn's end: the
+    // link, not we, sets the transfer's pace, and the window keeps the
+    // screen's.
+    if (!schedule.turnEnd.isValid()
+        || schedule.idleNs * kIdleOf >= schedule.turnEnd.nsecsElapsed() * kIdleParts)
+        return screenMs();
+    const qint64 costly = schedule.costNs * kCostShare / 1000000;
+    return int(std::clamp<qint64>(costly, screenMs(), download::kLongestTurnGapMs));
 }
 
 bool WindowPump::turnDue()
@@ -78,14 +104,20 @@ void WindowPump::pumpNow(const std::function<void()> &paint)
 {
     QElapsedTimer cost;
     cost.start();
+    schedule.lastTurn.start();
     if (paint)
         paint();
     else if (schedule.onTurn)
         schedule.onTurn();
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         QCoreApplication::processEvents(kFetchEventFlags);
+        // What this turn's events asked to repaint (a new video frame) is
+        // drawn now, not one turn later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
     schedule.costNs = (3 * schedule.costNs + cost.nsecsElapsed()) / 4;
-    schedule.lastTurn.start();
+    schedule.idleNs = 0;
+    schedule.turnEnd.start();
     InputHold::throwIfCancelled();
 }
 
@@ -98,10 +130,19 @@ bool WindowPump::waitUntil(const std::function<bool()> &ready,
         maybePump();
         if (ready())
             break;
+        // No longer than until the screen's next turn.
+        const qint64 sinceTurn = schedule.lastTurn.isValid() ? schedule.lastTurn.elapsed() : 0;
+        qint64 slice = std::clamp<qint64>(screenMs() - sinceTurn, 1, download::kPumpIntervalMs);
         const qint64 left = deadline.remainingTime(); // -1 when forever
-        const int slice = int(left < 0 ? download::kPumpIntervalMs
-                                       : std::min<qint64>(left, download::kPumpIntervalMs));
-        block(slice);
+        if (left >= 0)
+            slice = std::min(slice, left);
+        // Time spent blocked, less the work done inside the wait (TLS
+        // decrypts there), is time the link kept us waiting.
+        QElapsedTimer waited;
+        waited.start();
+        const qint64 cpuBefore = threadCpuNs();
+        block(int(slice));
+        schedule.idleNs += std::max<qint64>(0, waited.nsecsElapsed() - (threadCpuNs() - cpuBefore));
     }
     return true;
 }

@@ -9,10 +9,13 @@
 // taken by an InputHold: keys wait, in order, for after the fetch, Escape
 // and a close request cancel it.
 //
-// Turns come no faster than the screen refreshes, and slower when a turn is
-// dear (software OpenGL composing the window): painting then takes at most
-// a twentieth of the time, so a fast transfer is not held back by it. They
-// never come further apart than kLongestTurnGapMs, whatever the link.
+// Turns come no faster than the screen refreshes. While the link keeps the
+// thread waiting most of the time, they come at that pace, so a song
+// playing behind the panel keeps its frame rate. A transfer that keeps the
+// thread busy gets slower turns when a turn is dear (software OpenGL
+// composing the window): painting then takes at most a twentieth of the
+// time, so it is not held back. Turns never come further apart than
+// kLongestTurnGapMs, whatever the link.
 
 #include "app/errors.h"
 
@@ -47,8 +50,11 @@ public:
     // then block(ms) for at most one slice. False when the deadline passed.
     static bool waitUntil(const std::function<bool()> &ready,
                           const std::function<void(int)> &block, QDeadlineTimer deadline);
-    // The time between turns, in ms.
+    // The time between turns, in ms: the screen's, or longer when the
+    // thread has been busy rather than waiting since the last turn.
     static int intervalMs();
+    // The screen's refresh interval, in ms.
+    static int screenMs();
 
     // While one lives, every turn begins with its work.
     class OnTurn {

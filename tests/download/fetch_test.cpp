@@ -2,18 +2,24 @@
 // conversation, the progress it reports, and what a failure leaves behind.
 
 #include "app/errors.h"
+#include "download/downloadconstants.h"
 #include "download/fetch.h"
 #include "download/progress.h"
+#include "fixtures.h"
 #include "ftpservers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace lirana;
 using lirana::test::ScriptedFtp;
+using lirana::test::touch;
+namespace D = lirana::download;
 
 namespace {
 
@@ -68,6 +74,17 @@ FtpTimeouts quick()
     t.replyMs = 1500;
     t.dataConnectMs = 1000;
     return t;
+}
+
+// A fetch that must fail with the connection message.
+void expectConnectMessage(const DownloadServer &settings, const QString &media)
+{
+    try {
+        fetchFile(settings, kFolder, kName, media, {}, quick());
+        ADD_FAILURE() << "fetched";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.text(), kConnectMessage + settings.host);
+    }
 }
 
 constexpr int kWholeLength = 100000;
@@ -225,14 +242,8 @@ TEST(Fetch, FailureTable)
 TEST(Fetch, MissingSettingsGiveTheConnectionMessage)
 {
     QTemporaryDir media;
-    for (const DownloadServer &server : {DownloadServer{}, serverAt(0)}) {
-        try {
-            fetchFile(server, kFolder, kName, media.path(), {}, quick());
-            ADD_FAILURE() << "fetched without a server";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.text(), kConnectMessage + server.host);
-        }
-    }
+    for (const DownloadServer &server : {DownloadServer{}, serverAt(0)})
+        expectConnectMessage(server, media.path());
 }
 
 TEST(Fetch, LineBreaksAndPathsNeverReachTheServer)
@@ -533,12 +544,7 @@ TEST(Fetch, TlsRefusedSendsNoAccount)
         DownloadServer settings = serverAt(server.port());
         settings.tls = true;
         QTemporaryDir media;
-        try {
-            fetchFile(settings, kFolder, kName, media.path(), {}, quick());
-            ADD_FAILURE() << "fetched without TLS";
-        } catch (const Error &e) {
-            EXPECT_EQ(e.text(), kConnectMessage + settings.host);
-        }
+        expectConnectMessage(settings, media.path());
         const QStringList commands = server.commands();
         EXPECT_EQ(commands.value(0), QStringLiteral("AUTH TLS"));
         for (const QString &command : commands)
@@ -546,4 +552,178 @@ TEST(Fetch, TlsRefusedSendsNoAccount)
                 << command.toStdString();
         EXPECT_EQ(folderEntries(media.path()), QStringList{});
     }
+}
+
+namespace {
+
+// Free space that never changes, and the folders it was asked about.
+struct FixedFreeSpace {
+    qint64 bytes;
+    QStringList asked;
+    FreeSpace query()
+    {
+        return [this](const QString &folder) {
+            asked << folder;
+            return bytes;
+        };
+    }
+};
+
+void writeOldCopy(const QTemporaryDir &media, const QByteArray &content)
+{
+    QFile old(media.filePath(kName));
+    if (old.open(QIODevice::WriteOnly))
+        old.write(content);
+}
+
+} // namespace
+
+// A cafile that is no regular file, or is too big, fails the fetch before
+// anything else: a pipe or a device is never waited on.
+TEST(Fetch, CaFileThatIsNoRegularFileFailsAtOnce)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("ca.pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString big = dir.filePath(QStringLiteral("ca-grande.pem"));
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2 * 1024 * 1024, 'A'));
+    }
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    const struct {
+        const char *what;
+        QString cafile;
+    } cases[] = {
+        {"a pipe", fifo},
+        {"a folder", dir.path()},
+        {"a device", QStringLiteral("/dev/zero")},
+        {"over the bound", big},
+        {"missing", dir.filePath(QStringLiteral("no-existe.pem"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadServer settings = serverAt(listener.serverPort());
+        settings.tls = true;
+        settings.cafile = c.cafile;
+        QTemporaryDir media;
+        expectConnectMessage(settings, media.path());
+        EXPECT_FALSE(listener.waitForNewConnection(100)) << "connected with a bad cafile";
+        EXPECT_EQ(folderEntries(media.path()), QStringList{});
+    }
+}
+
+// With the size announced, a file that would leave the media folder's disk
+// below the bound is not asked for at all; one that fits is fetched.
+TEST(Fetch, AnnouncedSizeMustLeaveRoomTable)
+{
+    constexpr qint64 kLength = 100000;
+    const struct {
+        const char *what;
+        const char *size;
+        qint64 free;
+        bool fetched;
+    } cases[] = {
+        {"10 GB on a 5 GB disk", "213 10737418240", qint64(5) << 30, false},
+        {"one byte short", "213 {n}", D::kMinFreeBytes + kLength - 1, false},
+        {"just fits", "213 {n}", D::kMinFreeBytes + kLength, true},
+        {"free space unknown", "213 10737418240", -1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtp server({{"size", c.size}, {"length", int(kLength)}});
+        QTemporaryDir media;
+        writeOldCopy(media, "copia anterior");
+        FixedFreeSpace disk{c.free, {}};
+        FetchHooks hooks;
+        hooks.freeSpace = disk.query();
+        QString error;
+        try {
+            fetchFile(serverAt(server.port()), kFolder, kName, media.path(), hooks, quick());
+        } catch (const Error &e) {
+            error = e.text();
+        }
+        const QStringList commands = server.commands();
+        EXPECT_EQ(disk.asked.value(0), media.path());
+        EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+        if (c.fetched) {
+            EXPECT_EQ(error, QString());
+            EXPECT_EQ(readAll(media.filePath(kName)), test::scriptedBytes(int(kLength)));
+        } else {
+            EXPECT_EQ(error, QLatin1String(D::kNoRoom) + kName);
+            EXPECT_EQ(readAll(media.filePath(kName)), QByteArray("copia anterior"));
+            EXPECT_FALSE(commands.contains("RETR " + kName)) << commands.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(commands.last(), QStringLiteral("QUIT"));
+        }
+    }
+}
+
+// A server that gives no size and sends more than the disk holds: the
+// fetch fails once the free space falls below the bound, the old copy stays
+// and nothing half-written is left. The disk here is a fake whose free space
+// shrinks as the media folder's files grow.
+TEST(Fetch, DiskFillingUpEndsTheFetch)
+{
+    constexpr int kLength = 24 * 1024 * 1024;
+    constexpr qint64 kRoom = 6 * 1024 * 1024; // above the bound, before the download
+    ScriptedFtp server({{"size", "550 no"}, {"length", kLength}, {"chunk", 65536}});
+    QTemporaryDir media;
+    const QByteArray oldCopy("copia anterior");
+    writeOldCopy(media, oldCopy);
+    qint64 lowest = -1;
+    FetchHooks hooks;
+    hooks.freeSpace = [&](const QString &folder) {
+        qint64 used = 0;
+        for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            used += file.size();
+        const qint64 free = D::kMinFreeBytes + kRoom + oldCopy.size() - used;
+        lowest = lowest < 0 ? free : std::min(lowest, free);
+        return free;
+    };
+    QString error;
+    try {
+        fetchFile(serverAt(server.port()), kFolder, kName, media.path(), hooks);
+    } catch (const Error &e) {
+        error = e.text();
+    }
+    server.commands();
+    EXPECT_EQ(error, QLatin1String(D::kNoRoom) + kName);
+    EXPECT_LT(lowest, D::kMinFreeBytes);
+    // Looked at every few MB, so it stopped well before the end.
+    EXPECT_GT(lowest, D::kMinFreeBytes - 2 * D::kFreeSpaceCheckBytes);
+    EXPECT_EQ(folderEntries(media.path()), QStringList{kName});
+    EXPECT_EQ(readAll(media.filePath(kName)), oldCopy);
+}
+
+// At start only the program's own leftovers go: regular files named
+// ".<name>.part"; other names, folders, pipes and links stay, and so does
+// what a link points to.
+TEST(Fetch, StalePartFilesRemovedOthersKept)
+{
+    QTemporaryDir outside;
+    touch(outside.filePath(QStringLiteral("ajeno.mp4")), "ajeno");
+    QTemporaryDir media;
+    const QStringList removed{".05_El_Rio_y_la_Cancion.mp4.part", ".x.part", ".con espacios.mp4.part"};
+    const QStringList kept{"cancion.mp4", ".x.part.bak", "x.part", ".part", "..part", ".oculta.mp4",
+                           ".carpeta.mp4.part", ".tubo.mp4.part", ".enlace.mp4.part"};
+    for (const QString &name : removed)
+        touch(media.filePath(name), "mitad");
+    for (const QString &name : {kept[0], kept[1], kept[2], kept[3], kept[4], kept[5]})
+        touch(media.filePath(name), "queda");
+    ASSERT_TRUE(QDir(media.path()).mkdir(kept[6]));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(media.filePath(kept[7])).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("ajeno.mp4")), media.filePath(kept[8])));
+
+    removeStalePartFiles(media.path());
+
+    QStringList left = QDir(media.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                    | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected = kept;
+    expected.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(readAll(outside.filePath(QStringLiteral("ajeno.mp4"))), QByteArray("ajeno"));
+    removeStalePartFiles(media.path() + QStringLiteral("/no-existe")); // quietly nothing
 }

@@ -197,17 +197,22 @@ TEST(DownloadWindow, SampleOfferTable)
     const struct {
         const char *what;
         bool entry2Present;
+        bool serverFile;
         bool answer;
         int questions;
         QStringList fetched;
     } cases[] = {
-        {"missing, yes", false, true, 1, {"lpruebas/" + entry(2), "lpruebas/" + entry(3)}},
-        {"missing, no", false, false, 1, {}},
-        {"present", true, true, 0, {}},
+        {"missing, yes", false, true, true, 1, {"lpruebas/" + entry(2), "lpruebas/" + entry(3)}},
+        {"missing, no", false, true, false, 1, {}},
+        {"present", true, true, true, 0, {}},
+        // Yes could only fail: no question.
+        {"missing, no server file", false, false, true, 0, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
+        if (!c.serverFile)
+            ASSERT_TRUE(QFile::remove(scene.fixture.folder.file(QString::fromLatin1(D::kServerFile))));
         scene.fillMedia(c.entry2Present ? std::initializer_list<int>{3} : std::initializer_list<int>{2});
         if (!c.entry2Present) // entry 3 is there already and is fetched anew
             touch(scene.fixture.folder.media() + '/' + entry(3), "vieja");
@@ -512,4 +517,70 @@ TEST(DownloadWindow, UnknownSizeLeavesTheBarEmpty)
     const QImage emptyLook = drawn(empty, 1);
     EXPECT_EQ(drawn(unknown, 0), emptyLook);
     EXPECT_NE(drawn(busy, 0), emptyLook);
+}
+
+// A byte count too wide for the percentage's place is shown whole on the
+// empty bar, inside the panel and above everything else there; a
+// percentage keeps its place left of the bar.
+TEST(DownloadWindow, ProgressLabelShownWholeTable)
+{
+    const struct {
+        const char *what;
+        const char *size;
+        const char *label;
+        bool onBar;
+    } cases[] = {
+        {"no size", "550 no", "262138 bytes", true},
+        {"size given", "213 {n}", "100%", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedFtp server({{"size", c.size}, {"length", 262138}, {"password", kPassword}});
+        FormFixture fixture(true, false);
+        writeSettings(fixture.folder, server.port());
+        for (int i = 1; i <= 17; ++i)
+            if (i != 6)
+                touch(fixture.folder.media() + '/' + entry(i), "local");
+        TForm1 &form = *fixture.form;
+        form.Timer4->stop();
+        form.showFirst();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+        form.SpeedButton7->click();
+
+        ASSERT_EQ(form.Memo4->toPlainText(), QStringLiteral("Descargando archivos...\n") + entry(6) + "   Ok");
+        EXPECT_EQ(form.Label3->text(), QString::fromLatin1(c.label));
+        const QRect label = form.Label3->geometry();
+        EXPECT_TRUE(QRect(QPoint(0, 0), form.Panel3->size()).contains(label)) << label.x() << "," << label.width();
+        EXPECT_GE(label.width(), form.Label3->fontMetrics().horizontalAdvance(form.Label3->text()));
+        for (const QPoint &p : {QPoint(label.left() + 1, label.center().y()), label.center(),
+                                QPoint(label.right() - 1, label.center().y())})
+            EXPECT_EQ(form.Panel3->childAt(p), form.Label3) << "covered at x " << p.x();
+        if (c.onBar) {
+            EXPECT_TRUE(form.Barra->geometry().contains(label.topLeft()));
+            EXPECT_EQ(form.Barra->value(), 0);
+        } else {
+            EXPECT_EQ(label.right() + 1, D::kLabel3Right);
+        }
+    }
+}
+
+// A download the program's last run left unfinished is cleared away at the
+// next start; files of other shapes stay.
+TEST(DownloadWindow, StartRemovesLeftoverPartFiles)
+{
+    FormFixture fixture(true, false);
+    const QString media = fixture.folder.media() + '/';
+    touch(media + '.' + entry(6) + ".part", "mitad");
+    touch(media + entry(6) + ".part", "queda");
+    touch(media + '.' + entry(7) + ".part.bak", "queda");
+    touch(media + entry(5), "cancion");
+
+    fixture.restart(false);
+
+    QStringList left = mediaEntries(fixture.folder);
+    left.sort();
+    QStringList kept{'.' + entry(7) + ".part.bak", entry(5), entry(6) + ".part"};
+    kept.sort();
+    EXPECT_EQ(left, kept);
 }
