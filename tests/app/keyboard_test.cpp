@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -398,16 +397,8 @@ TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
     // The sample marker present: no download offer at start-up takes the keys.
     makeMp4(folder.media() + QLatin1Char('/')
                 + QString::fromUtf8(download::kCatalogue[download::kSampleMarker]), 30);
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QDir::tempPath());
-    program.start(folder.installProgram(), {});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startProgram(program, folder, QDir::tempPath()));
     const qint64 pid = program.processId();
 
     const QString window = windowOf(pid, QStringLiteral("Fandel"));

@@ -253,16 +253,8 @@ TEST(RealProgramFolder, RelativeFolderSettingIsTakenFromTheProgramFolder)
     Opens own(folder.file(QStringLiteral("Canciones")));
     Opens other(elsewhere.path() + QStringLiteral("/Canciones"));
 
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(elsewhere.path());
-    program.start(folder.installProgram(), {});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startProgram(program, folder, elsewhere.path()));
     const QString window = windowOfProcess(program.processId(), QStringLiteral("Fandel"));
     ASSERT_FALSE(window.isEmpty()) << "the main window";
     EXPECT_EQ(own.listings(), 1);

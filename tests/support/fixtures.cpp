@@ -108,6 +108,21 @@ void FormFixture::restart(bool show)
     }
 }
 
+bool startProgram(QProcess &program, const TempProgramFolder &folder,
+                  const QString &workingDirectory)
+{
+    const QString runtime = folder.file(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workingDirectory);
+    program.start(folder.installProgram(), {});
+    return program.waitForStarted();
+}
+
 bool haveRealDisplay()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");

@@ -92,6 +92,12 @@ struct FormFixture {
 // True when tests run on a real X display (Xvfb), as real-window tests need.
 bool haveRealDisplay();
 
+// Starts the program installed in folder (installProgram), from
+// workingDirectory and with a runtime folder of its own inside folder, so
+// only it meets its lock. False when it did not start.
+bool startProgram(QProcess &program, const TempProgramFolder &folder,
+                  const QString &workingDirectory);
+
 // For tests that drive the real program from outside: xdotool's first line
 // of output, and the first visible window of a process with exactly this
 // title (waiting for it).
