@@ -36,3 +36,34 @@ bench_ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s
 bench_sample_marker() {
   sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p
 }
+
+# bench_load: the load average over 1, 5 and 15 minutes, for printing beside
+# a figure.
+bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# bench_first_paint LOG COMMAND...: starts the program with LIRANA_BENCH_LOG=LOG
+# and prints "ms rss-MiB": exec to its "cover" mark, and its resident memory
+# 3 s after it; then ends it. ms is -1 when no mark came within 60 s.
+bench_first_paint() {
+  local log="$1" pid t0 t1 lines i l never; shift
+  # Waiting without a process per look: read with a timeout on a pipe that
+  # never gets data.
+  [ -p "$work/never" ] || mkfifo "$work/never"
+  exec {never}<>"$work/never"
+  rm -f "$log"
+  t0=${EPOCHREALTIME/./}
+  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
+  pid=$!
+  t1=""
+  for (( i = 0; i < 6000; i++ )); do # 60 s at most
+    read -r -t 0.01 -u "$never" || true
+    [ -f "$log" ] || continue
+    mapfile -t lines < "$log"
+    for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
+    [ -n "$t1" ] && break
+  done
+  read -r -t 3 -u "$never" || true
+  exec {never}<&-
+  echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
+  kill $pid; wait $pid 2>/dev/null || true
+}

@@ -292,7 +292,13 @@ void TForm1::FormCreate()
 void TForm1::FormShow()
 {
     Button1->setFocus();
-    loadSettings();
+    try {
+        loadSettings();
+    } catch (...) {
+        startPlaylist();
+        throw;
+    }
+    startPlaylist();
 }
 
 void TForm1::showFirst()

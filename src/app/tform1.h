@@ -106,6 +106,9 @@ public:
     // Reads the playlist folder again at once (the folder watch does it by
     // itself within a moment); the selection stays on the same song.
     void refreshPlaylist();
+    // Last step of the start-up loading, also when it failed: the media
+    // folder when no folder was applied.
+    void startPlaylist();
 
 private:
     // Next and Previous are one algorithm with three differences.

@@ -22,6 +22,8 @@ public:
     // Throws ListIndexError when index names no entry.
     QString Items(int index) const { return playlist_.item(index); }
     QString Directory() const { return playlist_.directory(); }
+    // See Playlist::setBaseFolder.
+    void setBaseFolder(const QString &folder) { playlist_.setBaseFolder(folder); }
     // See Playlist::applyFilePath; the lines follow the entries.
     void ApplyFilePath(const QString &text);
     // Reads the folder again now; the selection stays on the same song, or

@@ -33,6 +33,7 @@ public:
     void pause() override;
     void stop() override;
     bool paused() const override { return paused_; }
+    bool hasSong() const override { return !idle_; }
     void setKeyShift(int semitones) override;
     int keyShift() const override;
     void setLoudnessNormalisation(bool on) override;

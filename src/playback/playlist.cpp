@@ -33,13 +33,11 @@ const QString &Playlist::item(int index) const
     return entries_.at(index);
 }
 
-QString Playlist::resolveFolder(const QString &text)
+QString Playlist::resolveFolder(const QString &text, const QString &base)
 {
     // Plain text work, so escaped bytes survive; cleanPath drops a trailing
     // separator but keeps the root's.
-    const QString absolute = QDir::isAbsolutePath(text)
-                                 ? text
-                                 : QDir::currentPath() + QLatin1Char('/') + text;
+    const QString absolute = QDir::isAbsolutePath(text) ? text : base + QLatin1Char('/') + text;
     return QDir::cleanPath(absolute);
 }
 
@@ -47,7 +45,7 @@ bool Playlist::applyFilePath(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    const QString folder = resolveFolder(text);
+    const QString folder = resolveFolder(text, base_);
     if (!isDirectory(folder))
         throw Error(QString::fromUtf8(kMissingFolderText).arg(displayFileName(folder)));
     // Exactly: "Songs" and "songs" are two folders here.

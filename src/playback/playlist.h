@@ -12,6 +12,10 @@ public:
     // A new playlist points at no folder and has no entries.
     Playlist() = default;
 
+    // The folder a relative folder text is taken from (the program folder);
+    // the root until set. The current directory never counts.
+    void setBaseFolder(const QString &folder) { base_ = folder; }
+
     // The folder listed: absolute, no trailing separator except at the root.
     const QString &directory() const { return folder_; }
     const QStringList &entries() const { return entries_; }
@@ -43,11 +47,12 @@ public:
     // hold such escapes too.
     static QStringList readEntries(const QString &folder);
 
-    // Resolves a folder text to the form directory() holds; escaped bytes
-    // stay as they are.
-    static QString resolveFolder(const QString &text);
+    // Resolves a folder text, relative ones from base, to the form
+    // directory() holds; escaped bytes stay as they are.
+    static QString resolveFolder(const QString &text, const QString &base);
 
 private:
+    QString base_;
     QString folder_;
     QStringList entries_;
     int index_ = -1;

@@ -55,7 +55,9 @@ void TForm1::SpeedButtonTonoMenosClick()
 
 void TForm1::moveKey(int semitones)
 {
-    if (!WindowsMediaPlayer1)
+    // No song, no key to move: a change made now would be lost when the
+    // next song starts in its own key, so none is made or shown.
+    if (!WindowsMediaPlayer1 || !WindowsMediaPlayer1->hasSong())
         return;
     VideoPlayer &p = *WindowsMediaPlayer1;
     try {

@@ -25,14 +25,24 @@ void TForm1::buildPlayback()
 {
     FileListBox1 = new FileListBox(Panel5);
     FileListBox1->setGeometry(kFileListBoxGeometry);
+    // A folder setting such as "Karaokes" names a folder beside the program.
+    FileListBox1->setBaseFolder(services_.programFolder);
     connect(FileListBox1, &FileListBox::dblClick, this,
             [this] { guarded([this] { FileListBox1DblClick(); }); });
-    // The playlist starts out on the media folder; the stored folder, once
-    // loaded into Edit22, replaces it.
+    // No folder is read yet: the start-up loading chooses the one to list,
+    // and a folder of many songs is read only once (startPlaylist).
+    buildKeyShift();
+}
+
+void TForm1::startPlaylist()
+{
+    // The start-up loading applied no folder (none stored, one gone, or a
+    // failure before it): the playlist lists the media folder.
+    if (!FileListBox1->Directory().isEmpty())
+        return;
     const QString media = services_.mediaFolder();
     if (QFileInfo(media).isDir())
         FileListBox1->ApplyFilePath(media);
-    buildKeyShift();
 }
 
 VideoPlayer &TForm1::player() const
@@ -165,7 +175,8 @@ void TForm1::FileListBox1DblClick()
 void TForm1::CargaPruebas()
 {
     // After a download run the new songs must be entries before the next
-    // Next, whether or not the folder watch has seen them yet.
+    // Next, whether or not the folder watch has seen them yet. At start-up
+    // no folder has been read yet, so this reads nothing.
     refreshPlaylist();
     FileListBox1->setItemIndex(-1);
 }

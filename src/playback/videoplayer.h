@@ -21,9 +21,13 @@ public:
     // Whether the player is paused now, as the player itself last reported
     // it (a stopped or idle player counts as paused).
     virtual bool paused() const = 0;
+    // Whether a song is loaded: assigned, and neither ended nor stopped
+    // since, as the player itself last reported it.
+    virtual bool hasSong() const = 0;
 
     // The current song's key in semitones from its own; a new item starts
-    // at 0. Players without sound filters keep every song as it is.
+    // at 0, and so does an item played again after it ended or was stopped.
+    // Players without sound filters keep every song as it is.
     virtual void setKeyShift(int semitones) { (void)semitones; }
     virtual int keyShift() const { return 0; }
     // Every song brought to the same loudness, until turned off.

@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/errorreport.h"
+#include "app/focussink.h"
 #include "app/fsname.h"
 #include "playback/filelistbox.h"
 #include "settings/buttonpictures.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 #include <optional>
@@ -100,6 +102,17 @@ void TForm1::buildSettings()
     lirana::onMouseMove(Edit18, [this] { Edit18MouseMove(); });
     lirana::onMouseMove(Edit22, [this] { Edit22MouseMove(); });
     new lirana::PanelDrag(Panel5, [this] { Panel5MouseDown(); });
+    // Escape closes the panel while it or one of its controls has the
+    // keyboard, which goes back to the focus sink. During a download the
+    // hold takes every key first, and Escape cancels the download instead.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), Panel5);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        lirana::guarded([this] {
+            Label58Click();
+            Button1->setFocus();
+        });
+    });
     buildVolumen();
 }
 

@@ -6,10 +6,12 @@
 #include "app/keymap.h"
 #include "app/speedbutton.h"
 #include "download/downloadconstants.h"
+#include "download/windowpump.h"
 #include "fixtures.h"
 #include "playback/filelistbox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -18,7 +20,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -214,6 +215,69 @@ TEST_F(Keys, HidingTheFocusedControlLeavesTheFocusToTheWindow)
     EXPECT_EQ(clicks, (Clicks{{QStringLiteral("s"), 1}}));
 }
 
+// Escape closes the open control panel while the panel has the keyboard,
+// which goes back to the focus sink; with the keyboard elsewhere it does
+// what it did before: nothing.
+TEST_F(Keys, EscapeClosesTheControlPanelWhileItHasTheKeyboard)
+{
+    TForm1 &w = *f.form;
+    struct Case {
+        const char *what;
+        std::function<void()> focus;
+        bool closes;
+    } const cases[] = {
+        {"the folder path box", [&] { w.Edit22->setFocus(); }, true},
+        {"the cover path box", [&] { w.Edit18->setFocus(); }, true},
+        {"the playlist", [&] { list->setFocus(); }, true},
+        {"the check box", [&] { w.CheckBoxVolumen->setFocus(); }, true},
+        {"the focus sink", [&] { w.Button1->setFocus(); }, false},
+        {"the video", [&] { f.player->setFocus(); }, false},
+        {"nothing focused", [&] {
+             w.Button1->setFocus();
+             w.Button1->clearFocus();
+         }, false},
+    };
+    for (const Case &c : cases) {
+        w.Panel5->show();
+        c.focus();
+        QWidget *const focused = QApplication::focusWidget();
+        clicks.clear();
+        QTest::keyClick(window(), Qt::Key_Escape);
+        EXPECT_EQ(w.Panel5->isVisible(), !c.closes) << c.what;
+        EXPECT_EQ(QApplication::focusWidget(), c.closes ? w.Button1 : focused) << c.what;
+        EXPECT_EQ(clicks, Clicks{}) << c.what;
+    }
+    // Shut, the panel leaves the sink's keys alone: Enter is Next again.
+    w.Panel5->show();
+    list->setFocus();
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTest::keyClick(window(), Qt::Key_Return);
+    EXPECT_EQ(clicks, (Clicks{{QStringLiteral("s"), 1}}));
+}
+
+// During a download Escape cancels it, as ever, even with the keyboard in
+// the control panel, which stays open; once the download is over Escape
+// closes the panel again.
+TEST_F(Keys, EscapeDuringADownloadCancelsItAndLeavesTheControlPanelOpen)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    TForm1 &w = *f.form;
+    w.Panel5->show();
+    list->setFocus();
+    ASSERT_SOON(QApplication::focusWidget() == list);
+    auto hold = std::make_unique<InputHold>();
+    ASSERT_TRUE(typeWhileFetching(&w, QStringLiteral("Escape")));
+    EXPECT_TRUE(InputHold::cancelled()) << "the download is cancelled";
+    hold.reset();
+    QTest::qWait(300);
+    EXPECT_TRUE(w.Panel5->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), list);
+
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_SOON(!w.Panel5->isVisible());
+}
+
 TEST(KeysToCommands, TypedCharactersRunTheRealCommands)
 {
     FormFixture f(true, false);
@@ -333,16 +397,8 @@ TEST(RealProgram, KeysTypedIntoTheWindowRunCommandsAndExitThroughTheQuestion)
     // The sample marker present: no download offer at start-up takes the keys.
     makeMp4(folder.media() + QLatin1Char('/')
                 + QString::fromUtf8(download::kCatalogue[download::kSampleMarker]), 30);
-    QTemporaryDir runtime;
-    QFile::setPermissions(runtime.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(QDir::tempPath());
-    program.start(folder.installProgram(), {});
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(startProgram(program, folder, QDir::tempPath()));
     const qint64 pid = program.processId();
 
     const QString window = windowOf(pid, QStringLiteral("Fandel"));

@@ -1,16 +1,24 @@
 // The playlist in the window as the operator meets it: it follows its folder
-// on disk without a restart, and lists and plays names that are not UTF-8.
+// on disk without a restart, lists and plays names that are not UTF-8, takes
+// a relative folder setting from the program folder, and reads its folder
+// once at start.
 
 #include "app/fsname.h"
+#include "download/downloadconstants.h"
 #include "playback/filelistbox.h"
 #include "fixtures.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <climits>
 
 using namespace lirana;
 using namespace lirana::test;
@@ -37,6 +45,56 @@ QString selected(const FileListBox &box)
 {
     return box.ItemIndex() < 0 ? QString() : box.Items(box.ItemIndex());
 }
+
+// What is opened in one folder, seen through inotify: the folder itself (a
+// listing opens it; a stat, a watch or a file test does not) and the files
+// in it (a player opens its song).
+class Opens {
+public:
+    explicit Opens(const QString &folder)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too: inotify would fold two opens in a row into one.
+        EXPECT_GE(inotify_add_watch(fd_, encodeFileName(folder).constData(),
+                                    IN_OPEN | IN_CLOSE_NOWRITE | IN_ONLYDIR),
+                  0)
+            << folder.toStdString();
+    }
+    ~Opens() { ::close(fd_); }
+    Opens(const Opens &) = delete;
+    Opens &operator=(const Opens &) = delete;
+
+    int listings()
+    {
+        take();
+        return listings_;
+    }
+    QStringList files()
+    {
+        take();
+        return files_;
+    }
+
+private:
+    void take()
+    {
+        alignas(inotify_event) char buffer[sizeof(inotify_event) + NAME_MAX + 1];
+        ssize_t size;
+        while ((size = ::read(fd_, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < size;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                if ((e->mask & IN_OPEN) && e->len == 0)
+                    ++listings_;
+                else if (e->mask & IN_OPEN)
+                    files_ << decodeFileName(QByteArray(e->name));
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int fd_;
+    int listings_ = 0;
+    QStringList files_;
+};
 
 class PlaylistFolder : public ::testing::Test {
 protected:
@@ -113,6 +171,100 @@ TEST_F(PlaylistFolder, NamesThatAreNotUtf8AreListedSortedAndPlayedByTheirBytes)
     const QString url = f.player->calls.filter(QStringLiteral("setUrl ")).last().mid(7);
     EXPECT_EQ(encodeFileName(localPathOfUrl(url)), latin1);
     EXPECT_EQ(encodeFileName(f.player->played.last()), latin1);
+}
+
+// Reading 100,000 names takes a good part of a second: at start the folder
+// in force is read once, and a folder the setting replaces not at all.
+TEST_F(PlaylistFolder, AtStartTheFolderInForceIsReadOnce)
+{
+    touch(song("a.mp4"));
+    const QString other = f.folder.file(QStringLiteral("Canciones"));
+    ASSERT_TRUE(QDir().mkpath(other));
+    touch(other + QStringLiteral("/b.mp4"));
+    struct Case {
+        const char *what;
+        QByteArray setting; // Config/Directorio.txt; null: none
+        int mediaReads, otherReads;
+    } const cases[] = {
+        {"no setting: the media folder", {}, 1, 0},
+        {"the setting names the media folder", QFile::encodeName(f.folder.media()), 1, 0},
+        {"the setting names another folder", "Canciones", 0, 1},
+        {"the setting names a folder that is gone", "Desaparecida", 1, 0},
+    };
+    for (const Case &c : cases) {
+        const QString setting = f.folder.file(QStringLiteral("Config/Directorio.txt"));
+        QFile::remove(setting);
+        if (!c.setting.isNull())
+            touch(setting, c.setting);
+        Opens media(f.folder.media()), canciones(other);
+        f.restart();
+        QTest::qWait(500); // the folder watch's moment, were it to read again
+        EXPECT_EQ(media.listings(), c.mediaReads) << c.what;
+        EXPECT_EQ(canciones.listings(), c.otherReads) << c.what;
+        EXPECT_EQ(list().count(), 1) << c.what;
+    }
+    // A download run still reads the folder again for the songs it brought.
+    Opens media(f.folder.media());
+    f.form->CargaPruebas();
+    EXPECT_EQ(media.listings(), 1);
+}
+
+// "Canciones" in the setting file is the folder beside the program, whatever
+// the current directory, and stays so at every Next.
+TEST_F(PlaylistFolder, RelativeFolderSettingIsTakenFromTheProgramFolder)
+{
+    QTemporaryDir elsewhere;
+    for (const QString &base : {f.folder.path(), elsewhere.path() + QLatin1Char('/')}) {
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("Canciones")));
+        touch(base + QStringLiteral("Canciones/") + (base == f.folder.path() ? "propia.mp4" : "ajena.mp4"));
+    }
+    touch(f.folder.file(QStringLiteral("Config/Directorio.txt")), "Canciones");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    f.restart();
+    EXPECT_EQ(list().Directory(), f.folder.file(QStringLiteral("Canciones")));
+    EXPECT_EQ(f.form->Edit22->text(), QStringLiteral("Canciones")) << "shown as stored";
+    QTest::keyClick(window(), 's');
+    QTest::keyClick(window(), 's');
+    QTest::keyClick(window(), 's');
+    const QString own = f.folder.file(QStringLiteral("Canciones/propia.mp4"));
+    EXPECT_EQ(f.player->played, QStringList({own, own}))
+        << "the last Next after the end starts nothing, the one after it the first song";
+    EXPECT_TRUE(f.dialogs->errors().isEmpty());
+    QDir::setCurrent(before);
+}
+
+// The real program started from another directory reads and plays the
+// songs of the folder beside it.
+TEST(RealProgramFolder, RelativeFolderSettingIsTakenFromTheProgramFolder)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    TempProgramFolder folder;
+    QTemporaryDir elsewhere; // the current directory, with a folder of the same name
+    for (const QString &base : {folder.path(), elsewhere.path() + QLatin1Char('/')}) {
+        ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("Canciones")));
+        makeMp4(base + QStringLiteral("Canciones/uno.mp4"), 30);
+    }
+    // The sample marker present: no download offer at start-up takes the keys.
+    touch(folder.media() + QLatin1Char('/')
+          + QString::fromUtf8(download::kCatalogue[download::kSampleMarker]));
+    touch(folder.file(QStringLiteral("Config/Directorio.txt")), "Canciones");
+    Opens own(folder.file(QStringLiteral("Canciones")));
+    Opens other(elsewhere.path() + QStringLiteral("/Canciones"));
+
+    QProcess program;
+    ASSERT_TRUE(startProgram(program, folder, elsewhere.path()));
+    const QString window = windowOfProcess(program.processId(), QStringLiteral("Fandel"));
+    ASSERT_FALSE(window.isEmpty()) << "the main window";
+    EXPECT_EQ(own.listings(), 1);
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    xdotool({QStringLiteral("key"), QStringLiteral("s")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return own.files().contains(QStringLiteral("uno.mp4")); }, 30000))
+        << "s plays the song beside the program";
+    EXPECT_TRUE(exitThroughTheQuestion(program));
+    EXPECT_EQ(other.listings(), 0);
+    EXPECT_EQ(other.files(), QStringList());
 }
 
 } // namespace

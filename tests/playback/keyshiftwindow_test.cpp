@@ -2,14 +2,14 @@
 // key indicator at the top right of the video.
 
 #include "app/controls.h"
+#include "app/layout.h"
 #include "download/windowpump.h"
 #include "fixtures.h"
+#include "playback/mpvcore.h"
+#include "realform.h"
 #include "playback/filelistbox.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QProcess>
-#include <QThread>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -26,6 +26,9 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
         ASSERT_SOON(QApplication::focusWidget() == f.form->Button1);
+        // A song is loaded: there is a key to move.
+        f.player->setUrl(QStringLiteral("file:///canciones/uno.mp4"));
+        f.player->play();
     }
     QWindow *window() { return f.form->windowHandle(); }
     Panel *indicator() { return f.form->PanelTono; }
@@ -129,33 +132,113 @@ TEST_F(KeyShiftWindow, KeysTypedWhileADownloadWaitsActOnlyAfterIt)
 {
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                 QString::number(f.form->winId())}),
-              0);
     // Typed by the X server while a fetch holds the window, which then gets
     // only the download's own turns and holds input as a download run does.
     auto hold = std::make_unique<InputHold>();
-    QProcess typist;
-    typist.start(QStringLiteral("sh"),
-                 {QStringLiteral("-c"), QStringLiteral("sleep 0.3; xdotool key plus KP_Add minus plus")});
-    ASSERT_TRUE(typist.waitForStarted());
-    const auto fetchFor = [](const std::function<bool()> &until) {
-        const QDeadlineTimer limit(60000);
-        while (!until() && !limit.hasExpired()) {
-            WindowPump::pumpNow();
-            QThread::msleep(10);
-        }
-    };
-    fetchFor([&] { return typist.state() == QProcess::NotRunning; });
-    ASSERT_EQ(typist.state(), QProcess::NotRunning);
-    const QDeadlineTimer more(500);
-    fetchFor([&] { return more.hasExpired(); });
-    EXPECT_EQ(typist.exitCode(), 0);
+    ASSERT_TRUE(typeWhileFetching(f.form.get(), QStringLiteral("plus KP_Add minus plus")));
     EXPECT_EQ(f.player->keyShift(), 0) << "a key acted during the download";
     EXPECT_FALSE(indicator()->isVisible());
     // The run ends: the held keys act, in order.
     hold.reset();
     EXPECT_SOON(f.player->keyShift() == 2);
     EXPECT_EQ(indicator()->caption(), QStringLiteral("Tono +2"));
+}
+
+namespace {
+
+// "+", "-" and Alt with "+" as the operator types them on the focus sink.
+void typeEveryKeyChange(QWindow *w)
+{
+    QTest::keyClick(w, '+');
+    QTest::keyClick(w, '-');
+    QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Plus, QStringLiteral("+"), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Plus, QStringLiteral("+"), Qt::AltModifier);
+}
+
+} // namespace
+
+// With no song loaded there is no key to move: nothing changes and nothing
+// shows, before the first song and after the exit question stopped one.
+TEST_F(KeyShiftWindow, WithNoSongLoadedTheKeysDoNothing)
+{
+    const QString song = f.folder.media() + QStringLiteral("/uno.mp4");
+    touch(song);
+    f.restart(); // a new player, with no song
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get()));
+    ASSERT_SOON(QApplication::focusWidget() == f.form->Button1);
+    ASSERT_FALSE(f.player->hasSong());
+    typeEveryKeyChange(window());
+    EXPECT_FALSE(indicator()->isVisible()) << "before the first song";
+    EXPECT_EQ(f.player->calls.filter(QStringLiteral("setKeyShift")), QStringList());
+
+    QTest::keyClick(window(), 's');
+    ASSERT_EQ(f.player->played, QStringList{song});
+    QTest::keyClick(window(), '+');
+    EXPECT_EQ(indicator()->caption(), QStringLiteral("Tono +1")) << "a song plays";
+    indicator()->hide();
+
+    f.dialogs->answers.enqueue(false);
+    QTest::keyClick(window(), 'e'); // the exit question stops the song; answered No
+    ASSERT_TRUE(f.dialogs->shown.size() > 0
+                && f.dialogs->shown.constLast().text == QString::fromUtf8(layout::kExitQuestion));
+    ASSERT_FALSE(f.player->hasSong());
+    f.player->calls.clear();
+    typeEveryKeyChange(window());
+    EXPECT_FALSE(indicator()->isVisible()) << "after a stop";
+    EXPECT_EQ(f.player->calls.filter(QStringLiteral("setKeyShift")), QStringList());
+}
+
+// The same with the real player, the song ending by itself too; each next
+// song starts in its own key, and the first "+" on it shows "Tono +1".
+TEST(KeyShiftRealPlayer, NoSongNoKeyAndEachSongStartsInItsOwnKey)
+{
+    if (!haveRealDisplay())
+        GTEST_FAIL() << "needs an X display; run through scripts/test";
+    RealForm f({QStringLiteral("0.mp4")}, 2);
+    f.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get(), kWindowWaitMs));
+    ASSERT_SOON(QApplication::focusWidget() == f.form->Button1);
+    makeMp4(f.folder.media() + QStringLiteral("/1.mp4"), 30);
+    f.form->refreshPlaylist();
+    QWindow *w = f.form->windowHandle();
+    Panel *indicator = f.form->PanelTono;
+    const auto noKeyChange = [&](const char *when) {
+        const int before = f.mpv->keyShift();
+        typeEveryKeyChange(w);
+        EXPECT_FALSE(indicator->isVisible()) << when;
+        EXPECT_EQ(f.mpv->keyShift(), before) << when;
+    };
+    const auto inItsOwnKey = [&](const char *which) {
+        EXPECT_EQ(f.mpv->keyShift(), 0) << which;
+        EXPECT_FALSE(f.mpv->core().text("af").contains(QLatin1String("rubberband"))) << which;
+    };
+
+    noKeyChange("before the first song");
+    QTest::keyClick(w, 's');
+    ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 30000);
+    inItsOwnKey("the first song");
+    QTest::keyClick(w, '+');
+    EXPECT_EQ(indicator->caption(), QStringLiteral("Tono +1"));
+    EXPECT_EQ(f.mpv->keyShift(), 1);
+    indicator->hide();
+    ASSERT_SOON_WITHIN(!f.mpv->hasSong(), 30000);
+    noKeyChange("after the song ended");
+
+    QTest::keyClick(w, 's');
+    ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 30000);
+    inItsOwnKey("the second song");
+    QTest::keyClick(w, '+');
+    EXPECT_EQ(indicator->caption(), QStringLiteral("Tono +1")) << "from its own key";
+    indicator->hide();
+    f.dialogs->answers.enqueue(false);
+    QTest::keyClick(w, 'e'); // the exit question stops the song; answered No
+    ASSERT_TRUE(f.dialogs->shown.size() > 0
+                && f.dialogs->shown.constLast().text == QString::fromUtf8(layout::kExitQuestion));
+    EXPECT_SOON(!f.mpv->hasSong());
+    noKeyChange("after a stop");
+
+    QTest::keyClick(w, 'd'); // the stopped song again, from its start
+    ASSERT_SOON_WITHIN(f.mpv->position() > 0.2, 30000);
+    inItsOwnKey("the song played again");
+    EXPECT_TRUE(f.dialogs->errors().isEmpty());
 }

@@ -179,15 +179,26 @@ TEST_F(PlaylistWithEntries, AnotherFolderReadsItsEntriesAndClearsTheSelection)
     EXPECT_EQ(playlist.itemIndex(), -1);
 }
 
-TEST_F(PlaylistWithEntries, FolderTextIsResolvedToAFullPath)
+// A relative text names a folder under the base folder (the program
+// folder), never under the current directory, even where that holds a
+// folder of the same name.
+TEST_F(PlaylistWithEntries, RelativeFolderTextIsTakenFromTheBaseFolder)
 {
-    QDir::setCurrent(folder);
-    populate(folder, {"sub/"});
+    populate(folder, {"sub/", "sub/propia.mp4"});
+    QTemporaryDir elsewhere;
+    populate(elsewhere.path(), {"sub/", "sub/ajena.mp4"});
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(elsewhere.path());
+    playlist.setBaseFolder(folder + "/"); // as the program folder is given
     EXPECT_TRUE(playlist.applyFilePath("sub/../sub/"));
     EXPECT_EQ(playlist.directory(), folder + "/sub");
+    EXPECT_EQ(playlist.entries(), QStringList({"propia.mp4"}));
+    EXPECT_FALSE(playlist.applyFilePath("./sub")) << "the same folder again";
     EXPECT_TRUE(playlist.applyFilePath("/"));
     EXPECT_EQ(playlist.directory(), "/");
-    QDir::setCurrent(QDir::tempPath());
+    EXPECT_TRUE(playlist.applyFilePath(elsewhere.path() + "/sub")) << "a full path stays";
+    EXPECT_EQ(playlist.entries(), QStringList({"ajena.mp4"}));
+    QDir::setCurrent(before);
 }
 
 struct IndexCase {

@@ -22,6 +22,7 @@ void FakeVideoPlayer::setUrl(const QString &url)
     step(QStringLiteral("setUrl"), url);
     url_ = localPathOfUrl(url);
     paused_ = true;
+    loaded_ = !url_.isEmpty();
     keyShift_ = 0;
 }
 
@@ -36,6 +37,10 @@ void FakeVideoPlayer::play()
     step(QStringLiteral("play"));
     played << url_;
     paused_ = false;
+    if (!loaded_ && !url_.isEmpty()) {
+        loaded_ = true;
+        keyShift_ = 0;
+    }
 }
 
 void FakeVideoPlayer::pause()
@@ -48,6 +53,7 @@ void FakeVideoPlayer::stop()
 {
     step(QStringLiteral("stop"));
     paused_ = true;
+    loaded_ = false;
 }
 
 void FakeVideoPlayer::setKeyShift(int semitones)

@@ -25,6 +25,8 @@ public:
     void pause() override;
     void stop() override;
     bool paused() const override { return paused_; }
+    // From setUrl of a file until stop; play loads a stopped item again.
+    bool hasSong() const override { return loaded_; }
     void setKeyShift(int semitones) override;
     int keyShift() const override { return keyShift_; }
     void setLoudnessNormalisation(bool on) override;
@@ -41,6 +43,7 @@ private:
     void step(const QString &op, const QString &arg = QString()) const;
     QString url_;
     bool paused_ = true;  // as a real player: paused by setUrl, pause, stop
+    bool loaded_ = false;
     int keyShift_ = 0;  // back to 0 with each new item, as the real player
 };
 

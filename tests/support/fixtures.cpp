@@ -1,11 +1,15 @@
 #include "fixtures.h"
 
+#include "download/windowpump.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMap>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace lirana::test {
@@ -104,6 +108,21 @@ void FormFixture::restart(bool show)
     }
 }
 
+bool startProgram(QProcess &program, const TempProgramFolder &folder,
+                  const QString &workingDirectory)
+{
+    const QString runtime = folder.file(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                       | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workingDirectory);
+    program.start(folder.installProgram(), {});
+    return program.waitForStarted();
+}
+
 bool haveRealDisplay()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -123,6 +142,38 @@ QString windowOfProcess(qint64 pid, const QString &title)
     return xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--all"),
                     QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
                     QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+}
+
+bool typeWhileFetching(QWidget *window, const QString &keys)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                           QString::number(window->winId())})
+        != 0)
+        return false;
+    QProcess typist;
+    typist.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("sleep 0.3; xdotool key ") + keys});
+    if (!typist.waitForStarted())
+        return false;
+    bool cancelled = false;
+    const auto fetchFor = [&cancelled](const std::function<bool()> &until) {
+        const QDeadlineTimer limit(60000);
+        while (!cancelled && !until() && !limit.hasExpired()) {
+            try {
+                WindowPump::pumpNow();
+            } catch (const Cancelled &) {
+                cancelled = true; // a fetch ends here
+            }
+            QThread::msleep(10);
+        }
+    };
+    fetchFor([&] { return typist.state() == QProcess::NotRunning; });
+    const QDeadlineTimer more(500);
+    fetchFor([&] { return more.hasExpired(); });
+    if (typist.state() != QProcess::NotRunning)
+        typist.waitForFinished(30000);
+    return typist.state() == QProcess::NotRunning && typist.exitCode() == 0;
 }
 
 bool exitThroughTheQuestion(QProcess &program)

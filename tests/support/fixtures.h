@@ -92,11 +92,22 @@ struct FormFixture {
 // True when tests run on a real X display (Xvfb), as real-window tests need.
 bool haveRealDisplay();
 
+// Starts the program installed in folder (installProgram), from
+// workingDirectory and with a runtime folder of its own inside folder, so
+// only it meets its lock. False when it did not start.
+bool startProgram(QProcess &program, const TempProgramFolder &folder,
+                  const QString &workingDirectory);
+
 // For tests that drive the real program from outside: xdotool's first line
 // of output, and the first visible window of a process with exactly this
 // title (waiting for it).
 QString xdotool(const QStringList &args);
 QString windowOfProcess(qint64 pid, const QString &title);
+// Types keys with xdotool (its "key" words, "plus KP_Add") into the window
+// while a fetch would hold it: the window gets only the fetch's own turns
+// until the keys are typed and half a second more. Hold input with an
+// InputHold around it, as a download run does. False when xdotool failed.
+bool typeWhileFetching(QWidget *window, const QString &keys);
 // Types "e" into the program's window and answers its exit question Yes;
 // true when the program then ends with exit code 0.
 bool exitThroughTheQuestion(QProcess &program);
