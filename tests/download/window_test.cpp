@@ -211,8 +211,9 @@ TEST(DownloadWindow, SampleOfferTable)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Scene scene;
-        if (!c.serverFile)
+        if (!c.serverFile) {
             ASSERT_TRUE(QFile::remove(scene.fixture.folder.file(QString::fromLatin1(D::kServerFile))));
+        }
         scene.fillMedia(c.entry2Present ? std::initializer_list<int>{3} : std::initializer_list<int>{2});
         if (!c.entry2Present) // entry 3 is there already and is fetched anew
             touch(scene.fixture.folder.media() + '/' + entry(3), "vieja");
