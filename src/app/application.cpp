@@ -5,6 +5,7 @@
 
 #include <QHelpEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QToolTip>
 #include <QTranslator>
@@ -62,8 +63,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
     installEventFilter(new ToolTipTimer(this));
-    // Qt's own boxes and choosers ("Yes", "Look in") speak Spanish whatever
-    // the system's language, as the rest of the program does.
+    // Qt's own boxes and choosers ("Yes", "Look in", month names, file
+    // types) speak Spanish whatever the system's language, as the rest of the
+    // program does.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QLatin1String(kQtTranslation),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -254,7 +254,8 @@ TEST(Picture, MetafilesHaveNoDecoder)
 {
     for (const char *name : {"a.wmf", "b.EMF"}) {
         const QString error = errorOf([&] { lirana::decodePicture(QString("/nowhere/") + name); });
-        EXPECT_TRUE(error.contains("no decoder")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("no hay un decodificador")))
+            << error.toStdString();
     }
 }
 
@@ -263,8 +264,8 @@ TEST(Picture, MissingFileIsAClearError)
     QTemporaryDir dir;
     const QString path = dir.filePath("absent.png");
     const QString error = errorOf([&] { lirana::decodePicture(path); });
-    EXPECT_TRUE(error.startsWith("Cannot open file")) << error.toStdString();
-    EXPECT_TRUE(error.contains(path));
+    EXPECT_EQ(error, QString::fromUtf8("No se puede abrir el archivo \"%1\". No existe el archivo o "
+                                       "la carpeta").arg(path));
 }
 
 TEST(Picture, BitmapIsTransparentWhereItHasItsBottomLeftColour)
@@ -396,6 +397,19 @@ INSTANTIATE_TEST_SUITE_P(Headers, OversizedPicture,
                                            OversizeCase{"png", "png", 20000, 20000},
                                            OversizeCase{"bmp", "bmp", 12000, 12000}),
                          lirana::test::ByName());
+
+// Qt reads a bitmap whole before it can be reduced: only one that fits in
+// the decoding margin is read at all.
+TEST(OversizedPicture, BitmapTooLargeToReadWholeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grande.bmp");
+    writeBytes(path, claimSize("bmp", 5000, 5000));
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(path, QSize(854, 572)); }),
+              QString::fromUtf8("No se puede leer la imagen \"%1\": 5000 × 5000 píxeles es "
+                                "demasiado grande para una imagen BMP: como máximo 12 megapíxeles")
+                  .arg(path));
+}
 
 TEST(OversizedPicture, TheLimitItselfIsAllowed)
 {
