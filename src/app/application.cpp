@@ -49,9 +49,27 @@ protected:
     }
 };
 
+// Qt's system locale, which its file lists use for dates and sizes, comes
+// from the environment when QApplication starts: set before that, and
+// handing argc on to it.
+int &withSpanishSystemLocale(int &argc)
+{
+    // LC_ALL would outrank the categories below; the C library keeps its
+    // character set from it.
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        qunsetenv("LC_ALL");
+        if (!qEnvironmentVariableIsSet("LC_CTYPE"))
+            qputenv("LC_CTYPE", all);
+    }
+    for (const char *category : {"LC_TIME", "LC_NUMERIC", "LC_MONETARY", "LC_MESSAGES"})
+        qputenv(category, kSystemLocaleName);
+    return argc;
+}
+
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv)
+    : QApplication(withSpanishSystemLocale(argc), argv)
 {
     initResources();
     installWindowFonts();

@@ -95,4 +95,4 @@ INSTANTIATE_TEST_SUITE_P(
         // A character outside the basic plane is never cut in half.
         BoxNameCase{"cut_before_a_pair", QString(159, QLatin1Char('b')) + QString::fromUtf8("😀z"),
                     QString(159, QLatin1Char('b')) + QChar(0x2026)}),
-    [](const ::testing::TestParamInfo<BoxNameCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BoxNameCase> &c) { return std::string(c.param.name); });
