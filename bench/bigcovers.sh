@@ -4,7 +4,7 @@
 # from exec to the cover's first paint (the program marks it through
 # LIRANA_BENCH_LOG) and the process's peak resident memory (VmHWM) 2 s after,
 # each beside the load average of that moment.
-#   bench/bigcovers.sh [BUILD_DIR] [runs]
+#   bench/bigcovers.sh [BUILD_DIR] [runs]   (on an X display: tests/support/own-display.sh gives one)
 #   LIRANA_PROGRAM=<program folder> bench/bigcovers.sh ...   another build's program
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -23,25 +23,11 @@ for c in $covers; do
 done
 
 log="$work/marks"
-mkfifo "$work/never"
-exec {never}<>"$work/never"
-nap() { read -r -t "$1" -u "$never" || true; }
 one_start() { # cover -> "ms peak-MiB load"
-  local pid t0 t1="" i l lines
   printf '%s' "$1" > "$program/Config/Portada.txt"
-  rm -f "$log"
-  t0=${EPOCHREALTIME/./}
-  LIRANA_BENCH_LOG="$log" "$program/Lirana" >/dev/null 2>&1 &
-  pid=$!
-  for (( i = 0; i < 12000; i++ )); do # 120 s at most
-    nap 0.01
-    [ -f "$log" ] || continue
-    mapfile -t lines < "$log"
-    for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
-    [ -n "$t1" ] && break
-  done
+  bench_run_to_mark "$log" cover "$program/Lirana"
   nap 2
-  echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status) $(cut -d' ' -f1 /proc/loadavg)"
+  echo "$mark_ms $(awk '/VmHWM/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status) $(cut -d' ' -f1 /proc/loadavg)"
   kill $pid; wait $pid 2>/dev/null || true
 }
 echo "program: ${LIRANA_PROGRAM:-$build/Lirana}"

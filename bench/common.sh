@@ -13,6 +13,33 @@ bench_prepare() {
   trap 'rm -rf "$work"' EXIT
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # Waiting without a process per look: read with a timeout on a pipe that
+  # never gets data.
+  mkfifo "$work/never"
+  exec {never}<>"$work/never"
+}
+
+# nap SECONDS (after bench_prepare).
+nap() { read -r -t "$1" -u "$never" || true; }
+
+# bench_run_to_mark LOG MARK COMMAND...: starts COMMAND in the background
+# with LIRANA_BENCH_LOG=LOG and waits, 120 s at most, for the program to log
+# MARK; sets pid, and mark_ms to the milliseconds from exec to the mark (-1
+# when it never came).
+bench_run_to_mark() {
+  local log="$1" mark="$2" t0 t1="" i l lines; shift 2
+  rm -f "$log"
+  t0=${EPOCHREALTIME/./}
+  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
+  pid=$!
+  for (( i = 0; i < 12000; i++ )); do
+    nap 0.01
+    [ -f "$log" ] || continue
+    mapfile -t lines < "$log"
+    for l in "${lines[@]}"; do [[ $l == "$mark "* ]] && t1=$(( ${l#"$mark" } / 1000 )); done
+    [ -n "$t1" ] && break
+  done
+  mark_ms=$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 ))
 }
 
 # bench_stats VAR LABEL VALUES...: prints the median with min and max of the

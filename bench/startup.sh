@@ -24,32 +24,17 @@ convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$w
 convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
 
 log="$work/marks"
-# Waiting without a process per look: read with a timeout on a pipe that
-# never gets data.
-mkfifo "$work/never"
-exec {never}<>"$work/never"
-nap() { read -r -t "$1" -u "$never" || true; }
 one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s after the paint
-  local cover="$1" pid t0 t1 lines i l; shift
+  local cover="$1"; shift
   if [ -n "$cover" ]; then printf '%s' "$cover" > "$program/Config/Portada.txt"
   else rm -f "$program/Config/Portada.txt"; fi
-  rm -f "$log"
-  t0=${EPOCHREALTIME/./}
-  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
-  pid=$!
-  t1=""
-  for (( i = 0; i < 6000; i++ )); do # 60 s at most
-    nap 0.01
-    [ -f "$log" ] || continue
-    mapfile -t lines < "$log"
-    for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
-    [ -n "$t1" ] && break
-  done
+  bench_run_to_mark "$log" cover "$@"
   nap 3
-  echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
+  echo "$mark_ms $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }
 declare -A ms mib
+echo "load average before: $(cat /proc/loadavg)"
 for _ in $(seq "$runs"); do
   for who in ours sw bare jpeg png; do
     case $who in
@@ -62,6 +47,7 @@ for _ in $(seq "$runs"); do
     ms[$who]+="${r% *} "; mib[$who]+="${r#* } "
   done
 done
+echo "load average after: $(cat /proc/loadavg)"
 echo "== exec to first paint, ms ($runs runs each, in turn)"
 bench_stats t_ours "ours, default cover" ${ms[ours]}
 bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${ms[sw]}
