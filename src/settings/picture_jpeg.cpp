@@ -181,7 +181,7 @@ QImage decodeJpeg(const QByteArray &data, const QSize &shownSize)
     if (!startDecoding(&job))
         throw failure(job);
     const QSize decoded(int(job.info.output_width), int(job.info.output_height));
-    PictureAssembler out(decoded, keptSize(decoded, shownSize));
+    PictureAssembler out(decoded, keptSize(decoded, shownSize), true);
     std::vector<JSAMPLE> row(std::size_t(job.info.output_width)
                              * std::size_t(job.info.output_components));
     std::vector<uchar> rgba(std::size_t(job.info.output_width) * 4);

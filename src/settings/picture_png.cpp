@@ -128,7 +128,9 @@ QImage decodePng(const QByteArray &data, const QSize &shownSize)
     // Before anything is allocated for the pixels.
     checkPictureSize(width, height);
     const QSize full{int(width), int(height)};
-    PictureAssembler out(full, keptSize(full, shownSize));
+    // Interlace passes sweep the whole picture each: their sums stay to the end.
+    const bool interlaced = png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE;
+    PictureAssembler out(full, keptSize(full, shownSize), !interlaced);
     std::vector<png_byte> row(png_get_rowbytes(job.png, job.info));
     if (!readRows(&job, &out, row.data()))
         throw failure(job);

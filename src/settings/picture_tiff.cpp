@@ -162,7 +162,7 @@ QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
     const bool fromBottom = startsAtTheBottom(image.orientation);
 
     const QSize full{int(width), int(height)};
-    PictureAssembler out(full, keptSize(full, shownSize));
+    PictureAssembler out(full, keptSize(full, shownSize), !fromBottom);
     // libtiff's RGBA words are R, G, B, A in memory on this byte order.
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA words are read as bytes");
     std::vector<uint32_t> pixels(std::size_t(width) * band);

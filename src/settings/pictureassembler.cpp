@@ -37,10 +37,10 @@ QImage newImage(const QSize &size)
 
 } // namespace
 
-PictureAssembler::PictureAssembler(const QSize &full, const QSize &kept)
-    : full_(full), kept_(kept), summed_(kept)
+PictureAssembler::PictureAssembler(const QSize &full, const QSize &kept, bool rowsInOrder)
+    : full_(full), kept_(kept), summed_(kept), direct_(kept == full), rowsInOrder_(rowsInOrder)
 {
-    if (kept_ == full_) {
+    if (direct_) {
         image_ = newImage(full_);
         image_.fill(Qt::transparent);
         return;
@@ -50,12 +50,19 @@ PictureAssembler::PictureAssembler(const QSize &full, const QSize &kept)
     while (mostOnOnePixel(full_, summed_) * kMaxSample > std::numeric_limits<quint32>::max())
         summed_ = QSize(std::min(full_.width(), summed_.width() * 2),
                         std::min(full_.height(), summed_.height() * 2));
-    const std::size_t values = std::size_t(summed_.width()) * std::size_t(summed_.height()) * kChannels;
+    image_ = newImage(summed_);
+    image_.fill(Qt::transparent);
+    const qint64 keptWidth = summed_.width();
+    const std::size_t rows = rowsInOrder_ ? 1 : std::size_t(summed_.height());
     try {
-        sums_.assign(values, 0);
+        sums_.assign(std::size_t(keptWidth) * rows * kChannels, 0);
+        columns_.resize(std::size_t(keptWidth));
     } catch (const std::bad_alloc &) {
         throw Error(QString::fromUtf8(settings::kNoMemoryFor).arg(kept_.width()).arg(kept_.height()));
     }
+    for (qint64 t = 0; t < keptWidth; ++t)
+        columns_[std::size_t(t)] = quint32(firstSource(t + 1, full_.width(), keptWidth)
+                                           - firstSource(t, full_.width(), keptWidth));
 }
 
 void PictureAssembler::addRun(qint64 y, qint64 x0, qint64 step, const uchar *rgba, qint64 count)
@@ -64,7 +71,7 @@ void PictureAssembler::addRun(qint64 y, qint64 x0, qint64 step, const uchar *rgb
     if (y < 0 || y >= height || x0 < 0 || step < 1 || count <= 0 || x0 >= width)
         return;
     count = std::min(count, (width - 1 - x0) / step + 1);
-    if (!image_.isNull()) {
+    if (direct_) {
         uchar *line = image_.scanLine(int(y));
         if (step == 1) {
             std::memcpy(line + x0 * kChannels, rgba, std::size_t(count) * kChannels);
@@ -76,7 +83,17 @@ void PictureAssembler::addRun(qint64 y, qint64 x0, qint64 step, const uchar *rgb
     }
     const quint64 keptWidth = quint64(summed_.width());
     const qint64 keptRow = y * summed_.height() / height;
-    quint32 *row = sums_.data() + std::size_t(keptRow) * keptWidth * kChannels;
+    quint32 *row = sums_.data();
+    if (rowsInOrder_) {
+        if (keptRow != sumsRow_) {
+            if (sumsRow_ >= 0)
+                average(sumsRow_, row);
+            std::fill(sums_.begin(), sums_.end(), 0);
+            sumsRow_ = keptRow;
+        }
+    } else {
+        row += std::size_t(keptRow) * keptWidth * kChannels;
+    }
     // The kept column of x is x * keptWidth / width, followed without a
     // division per pixel.
     const quint64 first = quint64(x0) * keptWidth, advance = quint64(step) * keptWidth;
@@ -97,30 +114,33 @@ void PictureAssembler::addRun(qint64 y, qint64 x0, qint64 step, const uchar *rgb
     }
 }
 
+void PictureAssembler::average(qint64 ty, const quint32 *sum)
+{
+    const qint64 height = full_.height(), keptHeight = summed_.height();
+    const quint64 rows = quint64(firstSource(ty + 1, height, keptHeight)
+                                 - firstSource(ty, height, keptHeight));
+    uchar *line = image_.scanLine(int(ty));
+    for (const quint32 columns : columns_) {
+        const quint64 count = rows * columns;
+        for (int c = 0; c < kChannels; ++c, ++sum, ++line)
+            *line = uchar(count ? (*sum + count / 2) / count : 0);
+    }
+}
+
 QImage PictureAssembler::finish()
 {
-    if (!image_.isNull())
+    if (direct_)
         return std::move(image_);
-    QImage out = newImage(summed_);
-    const qint64 width = full_.width(), height = full_.height();
-    const qint64 keptWidth = summed_.width(), keptHeight = summed_.height();
-    std::vector<quint32> columns(static_cast<std::size_t>(keptWidth));
-    for (qint64 t = 0; t < keptWidth; ++t)
-        columns[std::size_t(t)] = quint32(firstSource(t + 1, width, keptWidth)
-                                          - firstSource(t, width, keptWidth));
-    for (qint64 ty = 0; ty < keptHeight; ++ty) {
-        const quint64 rows = quint64(firstSource(ty + 1, height, keptHeight)
-                                     - firstSource(ty, height, keptHeight));
-        const quint32 *sum = sums_.data() + std::size_t(ty * keptWidth) * kChannels;
-        uchar *line = out.scanLine(int(ty));
-        for (qint64 tx = 0; tx < keptWidth; ++tx) {
-            const quint64 count = rows * columns[std::size_t(tx)];
-            for (int c = 0; c < kChannels; ++c, ++sum, ++line)
-                *line = uchar(count ? (*sum + count / 2) / count : 0);
-        }
+    if (rowsInOrder_) {
+        if (sumsRow_ >= 0)
+            average(sumsRow_, sums_.data());
+    } else {
+        const std::size_t rowValues = columns_.size() * kChannels;
+        for (qint64 ty = 0; ty < summed_.height(); ++ty)
+            average(ty, sums_.data() + std::size_t(ty) * rowValues);
     }
     std::vector<quint32>().swap(sums_);
-    return fitWithin(std::move(out), kept_);
+    return fitWithin(std::move(image_), kept_);
 }
 
 } // namespace lirana

@@ -13,9 +13,11 @@ namespace lirana {
 
 class PictureAssembler {
 public:
-    // Pixels come in as 8-bit RGBA. Throws lirana::Error when there is no
-    // memory for the kept picture.
-    PictureAssembler(const QSize &full, const QSize &kept);
+    // Pixels come in as 8-bit RGBA. With rowsInOrder, the source rows come
+    // top to bottom, each whole before the next, and only one kept row of
+    // sums is held; else every kept pixel has its sums until the end.
+    // Throws lirana::Error when there is no memory for the kept picture.
+    PictureAssembler(const QSize &full, const QSize &kept, bool rowsInOrder);
 
     // count source pixels of row y: columns x0, x0 + step, ...; pixels
     // outside the picture are ignored.
@@ -24,9 +26,16 @@ public:
     QImage finish();
 
 private:
+    // Kept row ty's means from its sums into image_.
+    void average(qint64 ty, const quint32 *sums);
+
     QSize full_, kept_, summed_;
-    QImage image_;                 // taken straight when nothing is reduced
-    std::vector<quint32> sums_;    // else the sums of each kept pixel, 4 a pixel
+    bool direct_;                  // nothing is reduced: the rows go straight in
+    bool rowsInOrder_;
+    QImage image_;
+    std::vector<quint32> sums_;    // the sums of each kept pixel, 4 a pixel
+    std::vector<quint32> columns_; // how many source columns each kept one has
+    qint64 sumsRow_ = -1;          // in order: the kept row the sums are of
 };
 
 } // namespace lirana
