@@ -487,6 +487,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ReducedCase{"big.tif", savedBy("tiff"), QSize(3000, 2000)}),
     lirana::test::ByName());
 
+struct OrientationCase {
+    const char *name;
+    const char *orient; // ImageMagick's name for the TIFF orientation tag
+    QColor top;         // the file's first rows are red, its last ones blue
+};
+
+void PrintTo(const OrientationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TiffOrientation : public ::testing::TestWithParam<OrientationCase> {};
+
+// Read whole or in bands into a reduced picture, a TIFF stored from the
+// bottom shows its last rows at the top.
+TEST_P(TiffOrientation, IsShownTheRightWayUp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orientada.tif");
+    convert({"-size", "40x300", "xc:red", "(", "-size", "40x300", "xc:blue", ")", "-append",
+             "-orient", GetParam().orient, "-compress", "zip", path});
+    for (const QSize shown : {QSize(), QSize(10, 60)}) {
+        const QImage image = lirana::decodePicture(path, shown);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 1), GetParam().top)
+            << "shown at " << shown.width() << "x" << shown.height();
+        EXPECT_NE(image.pixelColor(image.width() / 2, image.height() - 2), GetParam().top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TiffOrientation,
+                         ::testing::Values(OrientationCase{"top_left", "top-left", QColor(Qt::red)},
+                                           OrientationCase{"bottom_left", "bottom-left",
+                                                           QColor(Qt::blue)}),
+                         lirana::test::ByName());
+
 TEST(ReducedPicture, SmallerThanShownStaysAsItIs)
 {
     QBuffer out;
