@@ -13,10 +13,7 @@ bench_prepare bench_bigcovers "${1:-}"
 cmake --build "$build" -j2 --target Lirana >/dev/null
 runs="${2:-3}"
 
-program="$work/Lirana"
-cp -r "${LIRANA_PROGRAM:-$build/Lirana}" "$program"
-rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
-: > "$program/LMUSIC/$(bench_sample_marker)"
+bench_program_folder "${LIRANA_PROGRAM:-$build/Lirana}"
 
 covers="interlaced-png:png deflate-tiff:tif png:png tiled-tiff:tif jpeg:jpg"
 for c in $covers; do

@@ -63,3 +63,13 @@ bench_ratio() { awk -v a="$2" -v b="$3" -v l="$1" 'BEGIN { if (b > 0) printf "%s
 bench_sample_marker() {
   sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p
 }
+
+# bench_program_folder FOLDER: a copy of the program folder FOLDER in the
+# scratch folder, its media folder empty but for the sample marker (so no
+# download offer comes at start); sets program to it.
+bench_program_folder() {
+  program="$work/Lirana"
+  cp -r "$1" "$program"
+  rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
+  : > "$program/LMUSIC/$(bench_sample_marker)"
+}

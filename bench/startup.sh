@@ -13,12 +13,7 @@ cmake --build "$build" -j2 --target bench_barempv >/dev/null
 runs="${2:-7}"
 bare="$build/bench/bench_barempv"
 
-program="$work/Lirana"
-cp -r "$build/Lirana" "$program"
-rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
-# The sample marker present: the start-up download offer stays away.
-marker=$(bench_sample_marker)
-: > "$program/LMUSIC/$marker"
+bench_program_folder "$build/Lirana"
 
 convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"
 convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
