@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -347,7 +348,9 @@ QByteArray claimSize(const QString &format, quint32 width, quint32 height)
         putBig16(at + 2, v & 0xFFFF);
     };
     if (format == "jpg") {
-        const qsizetype sof = bytes.indexOf("\xFF\xC0");
+        qsizetype sof = bytes.indexOf("\xFF\xC0");
+        if (sof < 0)
+            sof = bytes.indexOf("\xFF\xC2"); // progressive
         putBig16(sof + 5, height);
         putBig16(sof + 7, width);
     } else if (format == "png") {
@@ -397,6 +400,30 @@ INSTANTIATE_TEST_SUITE_P(Headers, OversizedPicture,
                                            OversizeCase{"png", "png", 20000, 20000},
                                            OversizeCase{"bmp", "bmp", 12000, 12000}),
                          lirana::test::ByName());
+
+// A progressive JPEG holds all its coefficients while it decodes: one
+// needing more than the margin is refused before they are allocated.
+TEST(OversizedPicture, ProgressiveJpegNeedingTooMuchMemoryIsRefused)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("progresiva.jpg");
+    QImageWriter writer(small, "jpg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(sample()));
+    const QString path = dir.filePath("grande-progresiva.jpg");
+    QByteArray bytes = fileBytes(small);
+    const qsizetype sof = bytes.indexOf("\xFF\xC2");
+    ASSERT_GE(sof, 0) << "not progressive";
+    for (const auto &[at, value] : {std::pair{sof + 5, 9000}, {sof + 7, 9000}}) {
+        bytes[at] = char(value >> 8);
+        bytes[at + 1] = char(value & 0xFF);
+    }
+    writeBytes(path, bytes);
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(path, QSize(854, 572)); }),
+              QString::fromUtf8("No se puede leer la imagen \"%1\": decodificarla necesita más "
+                                "de 48 MB de memoria; guárdela en otro formato o más pequeña")
+                  .arg(path));
+}
 
 // Qt reads a bitmap whole before it can be reduced: only one that fits in
 // the decoding margin is read at all.
