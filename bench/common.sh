@@ -13,6 +13,33 @@ bench_prepare() {
   trap 'rm -rf "$work"' EXIT
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
+  # Waiting without a process per look: read with a timeout on a pipe that
+  # never gets data.
+  mkfifo "$work/never"
+  exec {never}<>"$work/never"
+}
+
+# nap SECONDS (after bench_prepare).
+nap() { read -r -t "$1" -u "$never" || true; }
+
+# bench_run_to_mark LOG MARK COMMAND...: starts COMMAND in the background
+# with LIRANA_BENCH_LOG=LOG and waits, 120 s at most, for the program to log
+# MARK; sets pid, and mark_ms to the milliseconds from exec to the mark (-1
+# when it never came).
+bench_run_to_mark() {
+  local log="$1" mark="$2" t0 t1="" i l lines; shift 2
+  rm -f "$log"
+  t0=${EPOCHREALTIME/./}
+  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
+  pid=$!
+  for (( i = 0; i < 12000; i++ )); do
+    nap 0.01
+    [ -f "$log" ] || continue
+    mapfile -t lines < "$log"
+    for l in "${lines[@]}"; do [[ $l == "$mark "* ]] && t1=$(( ${l#"$mark" } / 1000 )); done
+    [ -n "$t1" ] && break
+  done
+  mark_ms=$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 ))
 }
 
 # bench_stats VAR LABEL VALUES...: prints the median with min and max of the
@@ -37,33 +64,27 @@ bench_sample_marker() {
   sed -n '/kCatalogue = {/,/};/s/^ *"\([^"]*\)",*$/\1/p' "$root/src/download/downloadconstants.h" | sed -n 2p
 }
 
+# bench_program_folder FOLDER: a copy of the program folder FOLDER in the
+# scratch folder, its media folder empty but for the sample marker (so no
+# download offer comes at start); sets program to it.
+bench_program_folder() {
+  program="$work/Lirana"
+  cp -r "$1" "$program"
+  rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
+  : > "$program/LMUSIC/$(bench_sample_marker)"
+}
+
 # bench_load: the load average over 1, 5 and 15 minutes, for printing beside
 # a figure.
 bench_load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # bench_first_paint LOG COMMAND...: starts the program with LIRANA_BENCH_LOG=LOG
 # and prints "ms rss-MiB": exec to its "cover" mark, and its resident memory
-# 3 s after it; then ends it. ms is -1 when no mark came within 60 s.
+# 3 s after it; then ends it. ms is -1 when no mark came within 120 s.
 bench_first_paint() {
-  local log="$1" pid t0 t1 lines i l never; shift
-  # Waiting without a process per look: read with a timeout on a pipe that
-  # never gets data.
-  [ -p "$work/never" ] || mkfifo "$work/never"
-  exec {never}<>"$work/never"
-  rm -f "$log"
-  t0=${EPOCHREALTIME/./}
-  LIRANA_BENCH_LOG="$log" "$@" >/dev/null 2>&1 &
-  pid=$!
-  t1=""
-  for (( i = 0; i < 6000; i++ )); do # 60 s at most
-    read -r -t 0.01 -u "$never" || true
-    [ -f "$log" ] || continue
-    mapfile -t lines < "$log"
-    for l in "${lines[@]}"; do [[ $l == "cover "* ]] && t1=$(( ${l#cover } / 1000 )); done
-    [ -n "$t1" ] && break
-  done
-  read -r -t 3 -u "$never" || true
-  exec {never}<&-
-  echo "$(( ${t1:-0} > 0 ? (t1 - t0) / 1000 : -1 )) $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
+  local log="$1"; shift
+  bench_run_to_mark "$log" cover "$@"
+  nap 3
+  echo "$mark_ms $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }

@@ -13,12 +13,7 @@ cmake --build "$build" -j2 --target bench_barempv >/dev/null
 runs="${2:-7}"
 bare="$build/bench/bench_barempv"
 
-program="$work/Lirana"
-cp -r "$build/Lirana" "$program"
-rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
-# The sample marker present: the start-up download offer stays away.
-marker=$(bench_sample_marker)
-: > "$program/LMUSIC/$marker"
+bench_program_folder "$build/Lirana"
 
 convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"
 convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
@@ -31,6 +26,7 @@ one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s a
   bench_first_paint "$log" "$@"
 }
 declare -A ms mib
+echo "load average before: $(cat /proc/loadavg)"
 for _ in $(seq "$runs"); do
   for who in ours sw bare jpeg png; do
     case $who in
@@ -43,6 +39,7 @@ for _ in $(seq "$runs"); do
     ms[$who]+="${r% *} "; mib[$who]+="${r#* } "
   done
 done
+echo "load average after: $(cat /proc/loadavg)"
 echo "== exec to first paint, ms ($runs runs each, in turn)"
 bench_stats t_ours "ours, default cover" ${ms[ours]}
 bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${ms[sw]}

@@ -5,6 +5,7 @@
 
 #include <QHelpEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QToolTip>
 #include <QTranslator>
@@ -48,9 +49,27 @@ protected:
     }
 };
 
+// Qt's system locale, which its file lists use for dates and sizes, comes
+// from the environment when QApplication starts: set before that, and
+// handing argc on to it.
+int &withSpanishSystemLocale(int &argc)
+{
+    // LC_ALL would outrank the categories below; the C library keeps its
+    // character set from it.
+    if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
+        qunsetenv("LC_ALL");
+        if (!qEnvironmentVariableIsSet("LC_CTYPE"))
+            qputenv("LC_CTYPE", all);
+    }
+    for (const char *category : {"LC_TIME", "LC_NUMERIC", "LC_MONETARY", "LC_MESSAGES"})
+        qputenv(category, kSystemLocaleName);
+    return argc;
+}
+
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv)
+    : QApplication(withSpanishSystemLocale(argc), argv)
 {
     initResources();
     installWindowFonts();
@@ -62,8 +81,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     tips.setColor(QPalette::ToolTipText, Qt::black);
     QToolTip::setPalette(tips);
     installEventFilter(new ToolTipTimer(this));
-    // Qt's own boxes and choosers ("Yes", "Look in") speak Spanish whatever
-    // the system's language, as the rest of the program does.
+    // Qt's own boxes and choosers ("Yes", "Look in", month names, file
+    // types) speak Spanish whatever the system's language, as the rest of the
+    // program does.
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QLatin1String(kQtTranslation),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -10,6 +10,8 @@ inline constexpr char kApplicationTitle[] = "LIRANA";
 inline constexpr char kBuildVersion[] = "20.08";
 // Qt's own texts in the program's language (Debian: qt6-translations-l10n).
 inline constexpr char kQtTranslation[] = "qtbase_es";
+// The locale every category Qt reads from the environment is set to.
+inline constexpr char kSystemLocaleName[] = "es_ES.UTF-8";
 
 class Application : public QApplication {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // a lirana::Error carrying the text shown to the operator.
 
 #include <QString>
+#include <new>
 #include <stdexcept>
 
 namespace lirana {
@@ -24,12 +25,18 @@ public:
         : Error(QStringLiteral("List index out of bounds (%1)").arg(index)) {}
 };
 
-// The message of any exception, as the error report shows it.
+inline constexpr char kOutOfMemoryText[] = "No hay memoria suficiente";
+inline constexpr char kInternalErrorText[] = "Error interno del programa";
+
+// The message of any exception, as the error report shows it. The standard
+// library's own texts are English: only ours are shown as they are.
 inline QString errorText(const std::exception &e)
 {
     if (auto *own = dynamic_cast<const Error *>(&e))
         return own->text();
-    return QString::fromLocal8Bit(e.what());
+    if (dynamic_cast<const std::bad_alloc *>(&e))
+        return QString::fromUtf8(kOutOfMemoryText);
+    return QString::fromUtf8(kInternalErrorText);
 }
 
 } // namespace lirana

@@ -107,6 +107,31 @@ QString displayFileName(const QString &name)
     return shown;
 }
 
+QString boxFileName(const QString &name)
+{
+    QString shown = displayFileName(name);
+    const bool cut = shown.size() > kMaxBoxPathChars;
+    if (cut) {
+        qsizetype end = kMaxBoxPathChars;
+        if (shown.at(end - 1).isHighSurrogate())
+            --end;  // never half a character
+        shown.truncate(end);
+    }
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown.at(i);
+        const auto kind = c.category();
+        const bool pairHalf = (c.isHighSurrogate() && i + 1 < shown.size()
+                               && shown.at(i + 1).isLowSurrogate())
+                              || (c.isLowSurrogate() && i > 0 && shown.at(i - 1).isHighSurrogate());
+        if (kind == QChar::Other_Control || kind == QChar::Separator_Line
+            || kind == QChar::Separator_Paragraph || (c.isSurrogate() && !pairHalf))
+            shown[i] = QChar::ReplacementCharacter;
+    }
+    if (cut)
+        shown += QChar(0x2026);
+    return shown;
+}
+
 bool hasEscapedBytes(const QString &name)
 {
     for (qsizetype i = 0; i < name.size(); ++i)

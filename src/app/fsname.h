@@ -17,6 +17,12 @@ QString decodeFileName(const QByteArray &bytes);
 QByteArray encodeFileName(const QString &name);
 // The name as the operator sees it: each escaped byte shown as U+FFFD.
 QString displayFileName(const QString &name);
+// Longest path a message box shows; a longer one is cut and ends in "…".
+inline constexpr qsizetype kMaxBoxPathChars = 160;
+// A path as a message box shows it: as displayFileName, with control
+// characters and line breaks shown as U+FFFD too, and cut to its readable
+// start when longer than kMaxBoxPathChars.
+QString boxFileName(const QString &name);
 // Whether the text holds escaped bytes, so Qt's file classes cannot open it.
 bool hasEscapedBytes(const QString &name);
 // stat() on the real bytes: a regular file, or a folder (links followed).

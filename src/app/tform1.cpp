@@ -303,8 +303,9 @@ void TForm1::FormShow()
 
 void TForm1::showFirst()
 {
-    guarded([this] { FormShow(); });
-    // Centred on the primary screen's work area, never above or left of it.
+    // Centred on the primary screen's work area, never above or left of it;
+    // placed before the settings load, so a box they show is centred where
+    // the window will be.
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect work = screen->availableGeometry();
         const QRect desk = screen->geometry();
@@ -312,6 +313,7 @@ void TForm1::showFirst()
         const int top = std::max(desk.top(), desk.top() + (work.height() - height()) / 2);
         move(left, top);
     }
+    guarded([this] { FormShow(); });
     show();
 }
 

@@ -1,6 +1,7 @@
 #include "playback/mpvcore.h"
 
 #include "app/errors.h"
+#include "playback/playbackconstants.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -20,7 +21,15 @@ const char kNullOutput[] = "null";
 
 void MpvCore::fail(const char *what, int code)
 {
-    throw Error(QStringLiteral("%1: %2").arg(QLatin1String(what), QLatin1String(mpv_error_string(code))));
+    throw Error(QStringLiteral("%1: %2").arg(QLatin1String(what), errorText(code)));
+}
+
+QString MpvCore::errorText(int code)
+{
+    for (const playback::MpvErrorText &known : playback::kMpvErrorTexts)
+        if (known.code == code)
+            return QString::fromUtf8(known.text);
+    return QString::fromUtf8(playback::kOtherMpvError).arg(code);
 }
 
 bool MpvCore::noSoundDevice() { return gNoSoundDevice; }

@@ -26,6 +26,8 @@ public:
     MpvCore &operator=(const MpvCore &) = delete;
 
     mpv_handle *handle() const { return mpv_; }
+    // A libmpv error code as the operator reads it.
+    static QString errorText(int code);
     void command(std::initializer_list<const char *> args);
     // Makes path the one current file, in place of the one before.
     void loadFile(const char *path);

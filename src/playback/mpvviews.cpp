@@ -94,7 +94,7 @@ void MpvGlView::initializeGL()
     if (int rc = mpv_render_context_create(&render_, mpv_, params); rc < 0) {
         render_ = nullptr;
         // Inside Qt's callback: report through the queue, never by throwing.
-        const QString reason = QStringLiteral("OpenGL: %1").arg(QLatin1String(mpv_error_string(rc)));
+        const QString reason = QStringLiteral("OpenGL: %1").arg(MpvCore::errorText(rc));
         QMetaObject::invokeMethod(
             this, [this, reason] {
                 if (onFailure)

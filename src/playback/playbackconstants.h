@@ -22,6 +22,35 @@ inline constexpr int kFolderSettleMs = 250;
 inline constexpr QLatin1String kUrlScheme{"file://"};
 inline constexpr QLatin1Char kSeparator{'/'};
 
+// libmpv's error codes in the program's language; its own texts are English.
+struct MpvErrorText {
+    int code;
+    const char *text;
+};
+inline constexpr MpvErrorText kMpvErrorTexts[] = {
+    {-1, "la cola de eventos está llena"},
+    {-2, "no hay memoria suficiente"},
+    {-3, "el reproductor no está iniciado"},
+    {-4, "parámetro no válido"},
+    {-5, "no existe la opción"},
+    {-6, "la opción tiene un formato no válido"},
+    {-7, "el valor de la opción no es válido"},
+    {-8, "no existe la propiedad"},
+    {-9, "la propiedad tiene un formato no válido"},
+    {-10, "la propiedad no está disponible"},
+    {-11, "no se puede leer o cambiar la propiedad"},
+    {-12, "la orden falló"},
+    {-13, "no se pudo cargar el archivo"},
+    {-14, "no se pudo abrir la salida de sonido"},
+    {-15, "no se pudo abrir la salida de video"},
+    {-16, "no hay nada que reproducir"},
+    {-17, "formato desconocido"},
+    {-18, "no admitido"},
+    {-19, "no implementado"},
+    {-20, "error no especificado"},
+};
+inline constexpr char kOtherMpvError[] = "error %1 del reproductor";
+
 // Shown when a folder text names no folder; %1 is the resolved path.
 inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 

@@ -47,7 +47,7 @@ bool Playlist::applyFilePath(const QString &text)
         return false;
     const QString folder = resolveFolder(text, base_);
     if (!isDirectory(folder))
-        throw Error(QString::fromUtf8(kMissingFolderText).arg(displayFileName(folder)));
+        throw Error(QString::fromUtf8(kMissingFolderText).arg(boxFileName(folder)));
     // Exactly: "Songs" and "songs" are two folders here.
     if (folder == folder_)
         return false;

@@ -35,7 +35,11 @@ QImage fitWithin(QImage picture, const QSize &shownSize)
     return small;
 }
 
-QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &shownSize)
+namespace {
+
+// The picture whole, as Qt reads it: only small enough ones, since Qt
+// reduces only after it has read the whole.
+QImage readWithQt(const QByteArray &data, const char *format)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -43,12 +47,28 @@ QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &sho
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (size.isValid())
-        checkPictureSize(size.width(), size.height());
+    if (!size.isValid())
+        throw Error(QString::fromUtf8(settings::kDamagedData));
+    checkPictureSize(size.width(), size.height());
+    constexpr qint64 kBytesPerPixel = 4;
+    const qint64 maxPixels = settings::kDecodeMarginBytes / kBytesPerPixel;
+    if (qint64(size.width()) * size.height() > maxPixels)
+        throw Error(QString::fromUtf8(settings::kWholeTooLarge)
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(QString::fromLatin1(format).toUpper())
+                        .arg(maxPixels / 1'000'000));
     QImage image = reader.read();
     if (image.isNull())
-        throw Error(reader.errorString());
-    return fitWithin(std::move(image), shownSize);
+        throw Error(QString::fromUtf8(settings::kDamagedData));
+    return image;
+}
+
+} // namespace
+
+QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &shownSize)
+{
+    return fitWithin(readWithQt(data, format), shownSize);
 }
 
 namespace {
@@ -57,7 +77,7 @@ namespace {
 // bottom-left pixel is still the file's own.
 QImage decodeBitmap(const QByteArray &data, const QSize &shownSize)
 {
-    return fitWithin(withBottomLeftTransparent(decodeWithQt(data, "bmp")), shownSize);
+    return fitWithin(withBottomLeftTransparent(readWithQt(data, "bmp")), shownSize);
 }
 
 QImage decodeIcon(const QByteArray &data, const QSize &shownSize)
@@ -85,7 +105,7 @@ QImage decodePicture(const QString &path, const QSize &shownSize)
     const QString key = extension.toLower();
     for (const char *metafile : kMetafiles)
         if (key == QLatin1String(metafile))
-            throw Error(QString::fromLatin1(settings::kNoMetafileDecoder).arg(extension));
+            throw Error(QString::fromUtf8(settings::kNoMetafileDecoder).arg(extension));
     for (const Decoder &decoder : kDecoders) {
         if (key != QLatin1String(decoder.extension))
             continue;
@@ -93,17 +113,18 @@ QImage decodePicture(const QString &path, const QSize &shownSize)
         try {
             return decoder.decode(data, shownSize);
         } catch (const Error &e) {
-            throw Error(QString::fromLatin1(settings::kBadPicture).arg(displayFileName(path), e.text()));
+            throw Error(QString::fromUtf8(settings::kBadPicture).arg(boxFileName(path), e.text()));
         }
     }
     throw Error(QString::fromLatin1(settings::kUnknownExtension).arg(extension));
 }
 
-QImage withBottomLeftTransparent(const QImage &bitmap)
+QImage withBottomLeftTransparent(QImage image)
 {
-    if (bitmap.isNull())
-        return bitmap;
-    QImage image = bitmap.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return image;
+    // In place where the depth allows: a large bitmap is not held twice.
+    image.convertTo(QImage::Format_ARGB32);
     const QRgb key = image.pixel(0, image.height() - 1) & RGB_MASK;
     for (int y = 0; y < image.height(); ++y) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));

@@ -19,7 +19,8 @@ namespace lirana {
 // picture above settings::kMaxPicturePixels are refused before their pixels
 // are allocated. With a valid shownSize, a larger picture comes back reduced
 // to fit inside it (aspect kept, never enlarged), decoded at a reduced scale
-// where the decoder offers it, so the full-size picture is never kept.
+// where the decoder offers it, and put together from its rows, passes,
+// strips or tiles as they come: the full-size picture is never held.
 QImage decodePicture(const QString &path, const QSize &shownSize = QSize());
 
 // The single decoders, for data at hand (the built-in cover, or a byte
@@ -28,7 +29,9 @@ QImage decodePicture(const QString &path, const QSize &shownSize = QSize());
 QImage decodeJpeg(const QByteArray &data, const QSize &shownSize = QSize());
 QImage decodePng(const QByteArray &data, const QSize &shownSize = QSize());
 QImage decodeTiff(const QByteArray &data, const QSize &shownSize = QSize());
-// Through Qt's own image readers, for the formats it decodes well.
+// Through Qt's own image readers, for the formats it decodes well. Qt reads
+// a picture whole before reducing it, so one whose full size needs more than
+// settings::kDecodeMarginBytes is refused.
 QImage decodeWithQt(const QByteArray &data, const char *format, const QSize &shownSize = QSize());
 
 // Throws lirana::Error when a picture of this size may not be decoded.
@@ -41,6 +44,6 @@ QImage fitWithin(QImage picture, const QSize &shownSize);
 
 // A bitmap is transparent wherever its colour is the one of its bottom-left
 // pixel.
-QImage withBottomLeftTransparent(const QImage &bitmap);
+QImage withBottomLeftTransparent(QImage bitmap);
 
 } // namespace lirana

@@ -5,11 +5,16 @@
 #include "settings/picture.h"
 
 #include "app/errors.h"
+#include "settings/pictureassembler.h"
 #include "settings/settingsconstants.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace lirana {
 namespace {
@@ -18,7 +23,7 @@ struct JpegJob {
     jpeg_decompress_struct info;
     jpeg_error_mgr errors;
     std::jmp_buf escape;
-    char message[JMSG_LENGTH_MAX];
+    int code; // libjpeg's message code of the failure
 };
 
 JpegJob &jobOf(j_common_ptr common)
@@ -29,7 +34,7 @@ JpegJob &jobOf(j_common_ptr common)
 [[noreturn]] void jpegFail(j_common_ptr common)
 {
     JpegJob &job = jobOf(common);
-    (*common->err->format_message)(common, job.message);
+    job.code = common->err->msg_code;
     std::longjmp(job.escape, 1);
 }
 
@@ -46,6 +51,9 @@ bool readHeader(JpegJob *job, const JOCTET *data, unsigned long size)
     if (setjmp(job->escape))
         return false;
     jpeg_create_decompress(&job->info);
+    // A progressive picture keeps all its coefficients while it decodes;
+    // past this libjpeg asks for a backing store, which it has not, and stops.
+    job->info.mem->max_memory_to_use = long(settings::kDecodeMarginBytes);
     jpeg_mem_src(&job->info, data, size);
     jpeg_read_header(&job->info, TRUE);
     return true;
@@ -89,43 +97,64 @@ bool startDecoding(JpegJob *job)
     return true;
 }
 
-bool readRows(JpegJob *job, JSAMPLE *first, std::size_t stride)
+// One decoded row as RGBA. Adobe writes CMYK inverted, and says so with its
+// marker.
+void toRgba(const jpeg_decompress_struct &info, const JSAMPLE *in, uchar *out)
+{
+    for (JDIMENSION x = 0; x < info.output_width; ++x, out += 4) {
+        switch (info.out_color_space) {
+        case JCS_GRAYSCALE:
+            out[0] = out[1] = out[2] = in[x];
+            break;
+        case JCS_CMYK: {
+            const JSAMPLE *p = in + 4 * x;
+            int c = p[0], m = p[1], yl = p[2], k = p[3];
+            if (!info.saw_Adobe_marker) {
+                c = 255 - c; m = 255 - m; yl = 255 - yl; k = 255 - k;
+            }
+            out[0] = uchar(c * k / 255);
+            out[1] = uchar(m * k / 255);
+            out[2] = uchar(yl * k / 255);
+            break;
+        }
+        default:
+            std::memcpy(out, in + 3 * x, 3);
+            break;
+        }
+        out[3] = 0xFF;
+    }
+}
+
+// Row by row into the assembler; one decoded row is held.
+bool readRows(JpegJob *job, PictureAssembler *out, JSAMPLE *row, uchar *rgba)
 {
     if (setjmp(job->escape))
         return false;
     while (job->info.output_scanline < job->info.output_height) {
-        JSAMPROW row = first + job->info.output_scanline * stride;
+        const JDIMENSION y = job->info.output_scanline;
         jpeg_read_scanlines(&job->info, &row, 1);
+        toRgba(job->info, row, rgba);
+        out->addRun(y, 0, 1, rgba, job->info.output_width);
     }
     jpeg_finish_decompress(&job->info);
     return true;
 }
 
-QImage::Format formatFor(const jpeg_decompress_struct &info)
+Error failure(const JpegJob &job)
 {
-    switch (info.out_color_space) {
-    case JCS_GRAYSCALE:
-        return QImage::Format_Grayscale8;
-    case JCS_CMYK:
-        return QImage::Format_RGB32; // four bytes a pixel, turned into RGB below
+    switch (job.code) {
+    case JERR_NO_SOI:
+        return Error(QString::fromUtf8(settings::kNotOfType).arg(QLatin1String("JPEG")));
+    case JERR_INPUT_EMPTY:
+    case JERR_INPUT_EOF:
+    case JWRN_JPEG_EOF:
+        return Error(QString::fromUtf8(settings::kTruncatedData));
+    case JERR_NO_BACKING_STORE:
+    case JERR_OUT_OF_MEMORY:
+        return Error(QString::fromUtf8(settings::kNeedsTooMuchMemory)
+                         .arg(settings::kDecodeMarginBytes / settings::kBytesPerMegabyte));
     default:
-        return QImage::Format_RGB888;
-    }
-}
-
-// Adobe writes CMYK inverted, and says so with its marker.
-void cmykToRgb(QImage &image, bool inverted)
-{
-    for (int y = 0; y < image.height(); ++y) {
-        auto *bytes = image.scanLine(y);
-        auto *pixels = reinterpret_cast<QRgb *>(bytes);
-        for (int x = 0; x < image.width(); ++x) {
-            int c = bytes[4 * x], m = bytes[4 * x + 1], yl = bytes[4 * x + 2], k = bytes[4 * x + 3];
-            if (!inverted) {
-                c = 255 - c; m = 255 - m; yl = 255 - yl; k = 255 - k;
-            }
-            pixels[x] = qRgb(c * k / 255, m * k / 255, yl * k / 255);
-        }
+        return Error(QString::fromUtf8(settings::kDamagedData));
     }
 }
 
@@ -145,22 +174,20 @@ QImage decodeJpeg(const QByteArray &data, const QSize &shownSize)
 
     const auto *bytes = reinterpret_cast<const JOCTET *>(data.constData());
     if (!readHeader(&job, bytes, static_cast<unsigned long>(data.size())))
-        throw Error(QString::fromLocal8Bit(job.message));
+        throw failure(job);
     // Before libjpeg allocates anything for the pixels.
     checkPictureSize(job.info.image_width, job.info.image_height);
     chooseScale(job.info, shownSize);
     if (!startDecoding(&job))
-        throw Error(QString::fromLocal8Bit(job.message));
-    QImage image(int(job.info.output_width), int(job.info.output_height), formatFor(job.info));
-    if (image.isNull())
-        throw Error(QString::fromUtf8(settings::kPictureTooLarge)
-                        .arg(job.info.output_width)
-                        .arg(job.info.output_height));
-    if (!readRows(&job, image.bits(), std::size_t(image.bytesPerLine())))
-        throw Error(QString::fromLocal8Bit(job.message));
-    if (job.info.out_color_space == JCS_CMYK)
-        cmykToRgb(image, job.info.saw_Adobe_marker);
-    return fitWithin(std::move(image), shownSize);
+        throw failure(job);
+    const QSize decoded(int(job.info.output_width), int(job.info.output_height));
+    PictureAssembler out(decoded, keptSize(decoded, shownSize), true);
+    std::vector<JSAMPLE> row(std::size_t(job.info.output_width)
+                             * std::size_t(job.info.output_components));
+    std::vector<uchar> rgba(std::size_t(job.info.output_width) * 4);
+    if (!readRows(&job, &out, row.data(), rgba.data()))
+        throw failure(job);
+    return out.finish();
 }
 
 } // namespace lirana

@@ -1,19 +1,22 @@
 // TIFF through libtiff when the build has it, else through Qt's image
 // plugin. libtiff reports errors through a callback that returns, so no jump
-// is needed; the handle-bound handler keeps the message for our error.
+// is needed; the handle-bound handler keeps its English text off stderr.
 
 #include "settings/picture.h"
 
 #include "app/errors.h"
+#include "settings/pictureassembler.h"
 #include "settings/settingsconstants.h"
 
 #ifdef LIRANA_HAVE_TIFF
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 #endif
 
 namespace lirana {
@@ -21,16 +24,14 @@ namespace lirana {
 #ifdef LIRANA_HAVE_TIFF
 namespace {
 
-constexpr std::size_t kMessageLength = 256;
 // libtiff sizes its own buffers (strips, tiles) from the file's fields; a
 // tiny file may claim gigabytes.
-constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(256) << 20;
+constexpr tmsize_t kMaxLibtiffAllocation = tmsize_t(settings::kDecodeMarginBytes);
 
 struct TiffSource {
     const char *data;
     toff_t size;
     toff_t position;
-    char message[kMessageLength];
 };
 
 TiffSource &sourceOf(thandle_t handle)
@@ -72,14 +73,8 @@ toff_t sizeOf(thandle_t handle)
     return sourceOf(handle).size;
 }
 
-int keepMessage(TIFF *, void *user, const char *, const char *format, va_list args)
-{
-    auto *source = static_cast<TiffSource *>(user);
-    std::vsnprintf(source->message, kMessageLength, format, args);
-    return 1; // handled: nothing goes to stderr
-}
-
-int ignoreWarning(TIFF *, void *, const char *, const char *, va_list)
+// Handled: nothing goes to stderr. The operator reads our own reason.
+int quiet(TIFF *, void *, const char *, const char *, va_list)
 {
     return 1;
 }
@@ -91,14 +86,37 @@ struct FreeOptions {
     void operator()(TIFFOpenOptions *options) const { TIFFOpenOptionsFree(options); }
 };
 
+bool isTiff(const QByteArray &data)
+{
+    for (const char *magic : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+        if (data.startsWith(QByteArrayView(magic, 4)))
+            return true;
+    return false;
+}
+
+struct EndRgba {
+    TIFFRGBAImage &image;
+    ~EndRgba() { TIFFRGBAImageEnd(&image); }
+};
+
+// Orientations whose first row is the picture's bottom one.
+bool startsAtTheBottom(uint16_t orientation)
+{
+    return orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT
+           || orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+}
+
 } // namespace
 
 QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
 {
-    TiffSource source{data.constData(), toff_t(data.size()), 0, {}};
+    const auto damaged = [] { return Error(QString::fromUtf8(settings::kDamagedData)); };
+    if (!isTiff(data))
+        throw Error(QString::fromUtf8(settings::kNotOfType).arg(QLatin1String("TIFF")));
+    TiffSource source{data.constData(), toff_t(data.size()), 0};
     std::unique_ptr<TIFFOpenOptions, FreeOptions> options(TIFFOpenOptionsAlloc());
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepMessage, &source);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignoreWarning, &source);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxLibtiffAllocation);
     // "m": read through our callbacks, never a memory map of a file.
     std::unique_ptr<TIFF, CloseTiff> tiff(TIFFClientOpenExt("picture", "rm", &source, readData,
@@ -106,22 +124,63 @@ QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
                                                             sizeOf, nullptr, nullptr,
                                                             options.get()));
     if (!tiff)
-        throw Error(QString::fromLocal8Bit(source.message));
+        throw damaged();
     uint32_t width = 0, height = 0;
     TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     // Before anything is allocated for the pixels.
     checkPictureSize(width, height);
+
+    // The picture is read in bands, one strip or one row of tiles high, each
+    // put into the kept picture before the next is read.
+    uint32_t band = 0;
+    uint64_t block = 0;
+    if (TIFFIsTiled(tiff.get())) {
+        TIFFGetField(tiff.get(), TIFFTAG_TILELENGTH, &band);
+        block = TIFFTileSize64(tiff.get());
+    } else {
+        TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &band);
+        block = TIFFStripSize64(tiff.get());
+    }
+    band = std::clamp<uint32_t>(band, 1, height);
+    uint16_t planar = PLANARCONFIG_CONTIG, samples = 1;
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (planar == PLANARCONFIG_SEPARATE)
+        block *= samples;  // one block of each plane is held at once
+    const uint64_t bandBytes = uint64_t(width) * band * sizeof(uint32_t);
+    if (block == 0 || bandBytes + block > uint64_t(settings::kDecodeMarginBytes))
+        throw Error(QString::fromUtf8(settings::kNeedsTooMuchMemory)
+                        .arg(settings::kDecodeMarginBytes / settings::kBytesPerMegabyte));
+
+    char reason[1024] = {};
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageOK(tiff.get(), reason) || !TIFFRGBAImageBegin(&image, tiff.get(), 1, reason))
+        throw damaged();
+    const EndRgba end{image};
+    image.req_orientation = ORIENTATION_TOPLEFT;
+    const bool fromBottom = startsAtTheBottom(image.orientation);
+
+    const QSize full{int(width), int(height)};
+    PictureAssembler out(full, keptSize(full, shownSize), !fromBottom);
     // libtiff's RGBA words are R, G, B, A in memory on this byte order.
-    QImage image(int(width), int(height), QImage::Format_RGBA8888);
-    if (image.isNull())
-        throw Error(QString::fromUtf8(settings::kPictureTooLarge).arg(width).arg(height));
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "RGBA words are read as bytes");
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height,
-                                   reinterpret_cast<uint32_t *>(image.bits()), ORIENTATION_TOPLEFT,
-                                   1))
-        throw Error(QString::fromLocal8Bit(source.message));
-    return fitWithin(std::move(image), shownSize);
+    std::vector<uint32_t> pixels(std::size_t(width) * band);
+    for (uint32_t top = 0; top < height; top += band) {
+        const uint32_t rows = std::min(band, height - top);
+        image.row_offset = int(top);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, pixels.data(), width, rows))
+            throw damaged();
+        // The band comes top row first; a picture stored from the bottom
+        // has its file's rows from the other end.
+        const uint32_t first = fromBottom ? height - top - rows : top;
+        for (uint32_t r = 0; r < rows; ++r)
+            out.addRun(first + r, 0, 1,
+                       reinterpret_cast<const uchar *>(pixels.data() + std::size_t(r) * width),
+                       width);
+    }
+    return out.finish();
 }
 
 #else

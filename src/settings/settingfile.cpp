@@ -3,16 +3,16 @@
 #include "app/controls.h"
 #include "app/errors.h"
 #include "app/fsname.h"
+#include "app/syserror.h"
 #include "settings/cp1252.h"
 #include "settings/settingsconstants.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,12 +72,12 @@ QByteArray encodeSettingText(const QString &text)
 QByteArray readWholeFile(const QString &path, qint64 limit)
 {
     const auto cannotOpen = [&path](const QString &why) {
-        return Error(QString::fromLatin1(settings::kCannotOpenFile).arg(displayFileName(path), why));
+        return Error(QString::fromUtf8(settings::kCannotOpenFile).arg(boxFileName(path), why));
     };
     // Non-blocking, so a pipe in the file's place cannot hold the window up.
     const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+        throw cannotOpen(systemErrorText(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -87,7 +87,7 @@ QByteArray readWholeFile(const QString &path, qint64 limit)
         throw cannotOpen(QString::fromUtf8(settings::kNotAFile));
     if (st.st_size > limit)
         throw FileTooLargeError(QString::fromUtf8(settings::kFileTooLarge)
-                        .arg(displayFileName(path))
+                        .arg(boxFileName(path))
                         .arg(qint64(st.st_size))
                         .arg(limit));
     // One byte more than the limit tells a file that grew meanwhile.
@@ -98,14 +98,14 @@ QByteArray readWholeFile(const QString &path, qint64 limit)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+            throw cannotOpen(systemErrorText(errno));
         if (n == 0)
             break;
         got += n;
     }
     if (got > limit)
         throw FileTooLargeError(QString::fromUtf8(settings::kFileTooLarge)
-                        .arg(displayFileName(path))
+                        .arg(boxFileName(path))
                         .arg(qint64(got))
                         .arg(limit));
     data.truncate(got);
@@ -117,20 +117,75 @@ QString readSettingFile(const QString &path)
     return decodeSettingText(readWholeFile(path, settings::kMaxSettingFileBytes));
 }
 
+namespace {
+
+// A file descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
 void writeSettingFile(const QString &path, const QString &text)
 {
+    const auto cannotCreate = [&path](const QString &why) {
+        return Error(QString::fromUtf8(settings::kCannotCreateFile).arg(boxFileName(path), why));
+    };
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        throw Error(QString::fromLatin1(settings::kCannotCreateFile)
-                        .arg(path, QString::fromLatin1(settings::kFolderMissing).arg(
-                                       folder)));
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(encodeSettingText(text));
-        if (file.commit())
-            return;
+    if (!isDirectory(folder))
+        throw cannotCreate(
+            QString::fromUtf8(settings::kFolderMissing).arg(boxFileName(folder)));
+    // Written beside the file under a hidden name, then renamed over it in
+    // one step: a crash never leaves half a setting. Our own calls, so the
+    // reason of a failure is known and said in Spanish.
+    const QByteArray target = encodeFileName(path);
+    const QByteArray name = encodeFileName(QFileInfo(path).fileName());
+    QByteArray temporary;
+    Descriptor out;
+    for (int attempt = 0; out.fd < 0; ++attempt) {
+        temporary = encodeFileName(folder) + "/." + name + '.'
+                    + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        out.fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (out.fd < 0 && (errno != EEXIST || attempt >= 8))
+            throw cannotCreate(systemErrorText(errno));
     }
-    throw Error(QString::fromLatin1(settings::kCannotCreateFile).arg(path, file.errorString()));
+    struct Unlink {
+        const QByteArray &name;
+        bool done = false;
+        ~Unlink()
+        {
+            if (!done)
+                ::unlink(name.constData());
+        }
+    } unlinkLeftover{temporary};
+    if (!writeAll(out.fd, encodeSettingText(text)) || ::fsync(out.fd) != 0)
+        throw cannotCreate(systemErrorText(errno));
+    const int fd = out.fd;
+    out.fd = -1;
+    if (::close(fd) != 0 || ::rename(temporary.constData(), target.constData()) != 0)
+        throw cannotCreate(systemErrorText(errno));
+    unlinkLeftover.done = true;
 }
 
 bool readSwitchSetting(const QString &path)

@@ -26,6 +26,12 @@ inline constexpr char kPictureFilter[] = "Imagen (*.jpg *.bmp)";
 inline constexpr qint64 kMaxSettingFileBytes = 64 * 1024;
 inline constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
 inline constexpr qint64 kMaxPicturePixels = 100'000'000;
+// What decoding a cover may take beyond the picture it keeps: the decoders'
+// own buffers (a TIFF strip or tile, JPEG's coefficients of a progressive
+// file) and a picture that only decodes whole (BMP, ICO). A picture that
+// needs more is refused.
+inline constexpr qint64 kDecodeMarginBytes = 48 * 1024 * 1024;
+inline constexpr qint64 kBytesPerMegabyte = 1024 * 1024;
 
 // The control panel's look.
 inline const QColor kLabelColor(192, 192, 192);   // silver
@@ -47,21 +53,28 @@ inline constexpr int kVolumeLeft = 7;
 inline constexpr int kVolumeWidth = 200;
 inline constexpr int kVolumeHeight = 18;
 
-// Errors the operator may read.
+// Errors the operator may read. The unknown extension keeps the platform's
+// own text.
 inline constexpr char kUnknownExtension[] = "Unknown picture file extension (.%1)";
 inline constexpr char kNoMetafileDecoder[] =
-    "Pictures of type .%1 cannot be shown: no decoder for them is available";
-inline constexpr char kCannotOpenFile[] = "Cannot open file \"%1\". %2";
-inline constexpr char kCannotCreateFile[] = "Cannot create file \"%1\". %2";
-inline constexpr char kFolderMissing[] = "The folder \"%1\" does not exist";
-inline constexpr char kBadPicture[] = "The picture \"%1\" cannot be read: %2";
-inline constexpr char kTruncatedData[] = "the data ends too early";
-inline constexpr char kPictureTooLarge[] = "%1 × %2 pixels is too large";
-inline constexpr char kDecoderUnavailable[] = "the decoder cannot be started";
+    "Las imágenes de tipo .%1 no se pueden mostrar: no hay un decodificador para ellas";
+inline constexpr char kCannotOpenFile[] = "No se puede abrir el archivo \"%1\". %2";
+inline constexpr char kCannotCreateFile[] = "No se puede crear el archivo \"%1\". %2";
+inline constexpr char kFolderMissing[] = "La carpeta \"%1\" no existe";
+inline constexpr char kBadPicture[] = "No se puede leer la imagen \"%1\": %2";
+inline constexpr char kTruncatedData[] = "los datos terminan antes de tiempo";
+inline constexpr char kDamagedData[] = "los datos de la imagen están dañados";
+inline constexpr char kNotOfType[] = "no es una imagen %1";
+inline constexpr char kNoMemoryFor[] = "no hay memoria para %1 × %2 píxeles";
+inline constexpr char kDecoderUnavailable[] = "no se puede iniciar el decodificador";
 inline constexpr char kFileTooLarge[] =
     "El archivo \"%1\" es demasiado grande: %2 bytes, como máximo %3";
-inline constexpr char kNotAFile[] = "no es un archivo";
+inline constexpr char kNotAFile[] = "No es un archivo";
 inline constexpr char kPictureTooManyPixels[] =
     "%1 × %2 píxeles es demasiado grande: como máximo 100 megapíxeles";
+inline constexpr char kNeedsTooMuchMemory[] =
+    "decodificarla necesita más de %1 MB de memoria; guárdela en otro formato o más pequeña";
+inline constexpr char kWholeTooLarge[] =
+    "%1 × %2 píxeles es demasiado grande para una imagen %3: como máximo %4 megapíxeles";
 
 } // namespace lirana::settings

@@ -7,6 +7,8 @@
 #include "fixtures.h"
 
 #include <QAbstractButton>
+#include <QDateTime>
+#include <QTreeView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -184,3 +186,133 @@ TEST_F(CoverTimer, TickLeavesAnOpenBoxOnTopWithTheKeyboard)
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(w.isVisible()) << "No keeps the program running";
 }
+
+namespace {
+
+// Dialogs whose error report is the real box, all else faked.
+class RealErrorReport : public FakeDialogs {
+public:
+    void errorReport(QWidget *parent, const QString &text) override
+    {
+        FakeDialogs::errorReport(parent, text);
+        QtDialogs().errorReport(parent, text);
+    }
+};
+
+} // namespace
+
+// A box shown while the settings load, before the window is, stands where
+// the window's middle will be, not at the top left of the screen.
+TEST(StartUpBox, IsCentredWhereTheWindowWillBe)
+{
+    FormFixture f(true, false);
+    auto dialogs = std::make_shared<RealErrorReport>();
+    f.dialogs = dialogs;
+    touch(f.folder.file(QStringLiteral("Config/Portada.txt")), QByteArray(100 * 1024, 'x'));
+    QRect boxRect;
+    bool windowShown = true;
+    const auto watch = whenModalIsUp([&](QWidget *box) {
+        windowShown = f.form->isVisible();
+        boxRect = box->frameGeometry();
+    });
+    f.restart();
+    ASSERT_EQ(dialogs->errors().size(), 1);
+    EXPECT_FALSE(windowShown) << "the box came before the window";
+    // Qt centres the box, then its layout may settle its height a little.
+    const QPoint windowCentre = f.form->frameGeometry().center();
+    EXPECT_TRUE(boxRect.contains(windowCentre));
+    EXPECT_LE((boxRect.center() - windowCentre).manhattanLength(), 80)
+        << "box at " << boxRect.center().x() << "," << boxRect.center().y() << ", window at "
+        << windowCentre.x() << "," << windowCentre.y();
+}
+
+namespace {
+
+constexpr char kProbeVariable[] = "LIRANA_CHOOSER_PROBE";
+
+// The texts of the picture chooser's file list, header first, once the
+// list has its file's type and date.
+QStringList chooserListTexts(QWidget *box)
+{
+    auto *view = box->findChild<QTreeView *>();
+    if (!view || !view->model())
+        return {QStringLiteral("no list")};
+    QAbstractItemModel *model = view->model();
+    const QModelIndex root = view->rootIndex();
+    const bool filled = QTest::qWaitFor([&] {
+        return model->rowCount(root) > 0
+               && !model->index(0, 2, root).data().toString().isEmpty()
+               && !model->index(0, 3, root).data().toString().isEmpty();
+    }, kToolWaitMs);
+    if (!filled)
+        return {QStringLiteral("the list was never filled")};
+    QStringList texts;
+    for (int column = 0; column < model->columnCount(root); ++column)
+        texts << model->headerData(column, Qt::Horizontal).toString();
+    for (int row = 0; row < model->rowCount(root); ++row)
+        for (int column = 0; column < model->columnCount(root); ++column)
+            texts << model->index(row, column, root).data().toString();
+    return texts;
+}
+
+} // namespace
+
+// Run by the test below in a child process with another system locale:
+// writes the chooser's list texts to the file the variable names.
+TEST(SpanishBoxes, ChooserProbe)
+{
+    const QString out = qEnvironmentVariable(kProbeVariable);
+    if (out.isEmpty())
+        GTEST_SKIP() << "run by ChooserListIsSpanishWhateverTheSystemLocale";
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("portada.jpg"));
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(picture, "jpg"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2020, 12, 15), QTime(10, 0)),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    QStringList texts;
+    const auto watch = whenModalIsUp([&](QWidget *box) { texts = chooserListTexts(box); });
+    QtDialogs().openPicture(nullptr, dir.path(), QStringLiteral("Imagen (*.jpg *.bmp)"));
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::WriteOnly));
+    result.write(texts.join(QLatin1Char('\n')).toUtf8());
+}
+
+class ChooserLocale : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(ChooserLocale, ListIsSpanishWhateverTheSystemLocale)
+{
+    if (!haveRealDisplay())
+        GTEST_SKIP() << "needs a real display";
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("texts"));
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_MESSAGES", "LC_TIME", "LANGUAGE"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LANG"), QString::fromLatin1(GetParam()));
+    env.insert(QString::fromLatin1(kProbeVariable), out);
+    probe.setProcessEnvironment(env);
+    probe.setStandardInputFile(QProcess::nullDevice());
+    probe.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SpanishBoxes.ChooserProbe")});
+    ASSERT_TRUE(probe.waitForFinished(kWindowWaitMs));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardOutput().toStdString();
+    QFile result(out);
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    const QString texts = QString::fromUtf8(result.readAll());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Tipo"))) << texts.toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("JPEG"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Image"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Dec"))) << texts.toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Date"))) << texts.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ChooserLocale, ::testing::Values("C", "en_US.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char *> &locale) {
+                             return std::string(locale.param).substr(0, 5) == "en_US"
+                                        ? std::string("english")
+                                        : std::string("c");
+                         });

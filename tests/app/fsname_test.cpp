@@ -63,3 +63,36 @@ TEST(FileNameBytes, StatUsesTheRealBytes)
     EXPECT_TRUE(isDirectory(dir.path()));
     EXPECT_FALSE(isRegularFile(decodeFileName(QFile::encodeName(dir.path()) + "/k\xe9.mp4")));
 }
+
+struct BoxNameCase {
+    const char *name;
+    QString path;
+    QString shown;
+};
+
+void PrintTo(const BoxNameCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BoxFileName : public ::testing::TestWithParam<BoxNameCase> {};
+
+TEST_P(BoxFileName, IsShortAndReadable)
+{
+    EXPECT_EQ(boxFileName(GetParam().path), GetParam().shown);
+}
+
+const QString kLong = QStringLiteral("/m/") + QString(200, QLatin1Char('a'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, BoxFileName,
+    ::testing::Values(
+        BoxNameCase{"plain", QString::fromUtf8("/srv/Canción ñ"), QString::fromUtf8("/srv/Canción ñ")},
+        BoxNameCase{"controls_and_breaks", QStringLiteral("/a\r\nb\tc\x01") + QChar(0x2028),
+                    QStringLiteral("/a\uFFFD\uFFFDb\uFFFDc\uFFFD\uFFFD")},
+        BoxNameCase{"escaped_byte", QStringLiteral("/k") + QChar(0xDCF1), QStringLiteral("/k\uFFFD")},
+        BoxNameCase{"long_is_cut", kLong, kLong.left(160) + QChar(0x2026)},
+        // A character outside the basic plane is never cut in half.
+        BoxNameCase{"cut_before_a_pair", QString(159, QLatin1Char('b')) + QString::fromUtf8("😀z"),
+                    QString(159, QLatin1Char('b')) + QChar(0x2026)}),
+    [](const ::testing::TestParamInfo<BoxNameCase> &c) { return std::string(c.param.name); });

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -254,7 +255,8 @@ TEST(Picture, MetafilesHaveNoDecoder)
 {
     for (const char *name : {"a.wmf", "b.EMF"}) {
         const QString error = errorOf([&] { lirana::decodePicture(QString("/nowhere/") + name); });
-        EXPECT_TRUE(error.contains("no decoder")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8("no hay un decodificador")))
+            << error.toStdString();
     }
 }
 
@@ -263,8 +265,8 @@ TEST(Picture, MissingFileIsAClearError)
     QTemporaryDir dir;
     const QString path = dir.filePath("absent.png");
     const QString error = errorOf([&] { lirana::decodePicture(path); });
-    EXPECT_TRUE(error.startsWith("Cannot open file")) << error.toStdString();
-    EXPECT_TRUE(error.contains(path));
+    EXPECT_EQ(error, QString::fromUtf8("No se puede abrir el archivo \"%1\". No existe el archivo o "
+                                       "la carpeta").arg(path));
 }
 
 TEST(Picture, BitmapIsTransparentWhereItHasItsBottomLeftColour)
@@ -346,7 +348,9 @@ QByteArray claimSize(const QString &format, quint32 width, quint32 height)
         putBig16(at + 2, v & 0xFFFF);
     };
     if (format == "jpg") {
-        const qsizetype sof = bytes.indexOf("\xFF\xC0");
+        qsizetype sof = bytes.indexOf("\xFF\xC0");
+        if (sof < 0)
+            sof = bytes.indexOf("\xFF\xC2"); // progressive
         putBig16(sof + 5, height);
         putBig16(sof + 7, width);
     } else if (format == "png") {
@@ -396,6 +400,43 @@ INSTANTIATE_TEST_SUITE_P(Headers, OversizedPicture,
                                            OversizeCase{"png", "png", 20000, 20000},
                                            OversizeCase{"bmp", "bmp", 12000, 12000}),
                          lirana::test::ByName());
+
+// A progressive JPEG holds all its coefficients while it decodes: one
+// needing more than the margin is refused before they are allocated.
+TEST(OversizedPicture, ProgressiveJpegNeedingTooMuchMemoryIsRefused)
+{
+    QTemporaryDir dir;
+    const QString small = dir.filePath("progresiva.jpg");
+    QImageWriter writer(small, "jpg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(sample()));
+    const QString path = dir.filePath("grande-progresiva.jpg");
+    QByteArray bytes = fileBytes(small);
+    const qsizetype sof = bytes.indexOf("\xFF\xC2");
+    ASSERT_GE(sof, 0) << "not progressive";
+    for (const auto &[at, value] : {std::pair{sof + 5, 9000}, {sof + 7, 9000}}) {
+        bytes[at] = char(value >> 8);
+        bytes[at + 1] = char(value & 0xFF);
+    }
+    writeBytes(path, bytes);
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(path, QSize(854, 572)); }),
+              QString::fromUtf8("No se puede leer la imagen \"%1\": decodificarla necesita más "
+                                "de 48 MB de memoria; guárdela en otro formato o más pequeña")
+                  .arg(path));
+}
+
+// Qt reads a bitmap whole before it can be reduced: only one that fits in
+// the decoding margin is read at all.
+TEST(OversizedPicture, BitmapTooLargeToReadWholeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("grande.bmp");
+    writeBytes(path, claimSize("bmp", 5000, 5000));
+    EXPECT_EQ(errorOf([&] { lirana::decodePicture(path, QSize(854, 572)); }),
+              QString::fromUtf8("No se puede leer la imagen \"%1\": 5000 × 5000 píxeles es "
+                                "demasiado grande para una imagen BMP: como máximo 12 megapíxeles")
+                  .arg(path));
+}
 
 TEST(OversizedPicture, TheLimitItselfIsAllowed)
 {
@@ -472,6 +513,42 @@ INSTANTIATE_TEST_SUITE_P(
                       ReducedCase{"big.bmp", savedBy("bmp"), QSize(3000, 2000)},
                       ReducedCase{"big.tif", savedBy("tiff"), QSize(3000, 2000)}),
     lirana::test::ByName());
+
+struct OrientationCase {
+    const char *name;
+    const char *orient; // ImageMagick's name for the TIFF orientation tag
+    QColor top;         // the file's first rows are red, its last ones blue
+};
+
+void PrintTo(const OrientationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TiffOrientation : public ::testing::TestWithParam<OrientationCase> {};
+
+// Read whole or in bands into a reduced picture, a TIFF stored from the
+// bottom shows its last rows at the top.
+TEST_P(TiffOrientation, IsShownTheRightWayUp)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orientada.tif");
+    convert({"-size", "40x300", "xc:red", "(", "-size", "40x300", "xc:blue", ")", "-append",
+             "-orient", GetParam().orient, "-compress", "zip", path});
+    for (const QSize shown : {QSize(), QSize(10, 60)}) {
+        const QImage image = lirana::decodePicture(path, shown);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixelColor(image.width() / 2, 1), GetParam().top)
+            << "shown at " << shown.width() << "x" << shown.height();
+        EXPECT_NE(image.pixelColor(image.width() / 2, image.height() - 2), GetParam().top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, TiffOrientation,
+                         ::testing::Values(OrientationCase{"top_left", "top-left", QColor(Qt::red)},
+                                           OrientationCase{"bottom_left", "bottom-left",
+                                                           QColor(Qt::blue)}),
+                         lirana::test::ByName());
 
 TEST(ReducedPicture, SmallerThanShownStaysAsItIs)
 {

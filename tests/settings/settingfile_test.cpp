@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "casename.h"
 
 namespace {
@@ -179,6 +183,90 @@ TEST(SettingFile, FileLargerThanAnyPathIsRefusedBeforeReading)
         EXPECT_TRUE(e.text().contains("demasiado grande")) << e.text().toStdString();
     }
 }
+
+// Runs call with the rights of an ordinary user, in a child process when
+// this one is root (root writes into read-only folders), and gives back the
+// error text it threw.
+QString errorAsOrdinaryUser(const std::function<void()> &call)
+{
+    const auto errorOf = [&call] {
+        try {
+            call();
+        } catch (const lirana::Error &e) {
+            return e.text();
+        }
+        return QString();
+    };
+    if (::geteuid() != 0)
+        return errorOf();
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return QStringLiteral("pipe");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        ::close(pipeEnds[0]);
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(1);
+        const QByteArray text = errorOf().toUtf8();
+        const ssize_t written = ::write(pipeEnds[1], text.constData(), size_t(text.size()));
+        ::_exit(written == text.size() ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return QString::fromUtf8(text);
+}
+
+struct SystemErrorCase {
+    const char *name;
+    std::function<void(const QString &folder)> call;
+    const char *expected; // %1: the folder
+};
+
+void PrintTo(const SystemErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SystemErrorInSpanish : public ::testing::TestWithParam<SystemErrorCase> {};
+
+TEST_P(SystemErrorInSpanish, NamesTheFileAndTheReason)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Config");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    // Others may reach the folder, not write in it.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                      | QFile::ExeOther);
+    const QString error = errorAsOrdinaryUser([&] { GetParam().call(folder); });
+    EXPECT_EQ(error, QString::fromUtf8(GetParam().expected).arg(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SystemErrorInSpanish,
+    ::testing::Values(
+        SystemErrorCase{"missing_file",
+                        [](const QString &folder) { lirana::readSettingFile(folder + "/Portada.txt"); },
+                        "No se puede abrir el archivo \"%1/Portada.txt\". No existe el archivo o "
+                        "la carpeta"},
+        SystemErrorCase{"read_only_folder",
+                        [](const QString &folder) {
+                            lirana::writeSwitchSetting(folder + "/Volumen.txt", true);
+                        },
+                        "No se puede crear el archivo \"%1/Volumen.txt\". Permiso denegado"},
+        SystemErrorCase{"folder_in_the_files_place",
+                        [](const QString &folder) { lirana::readSettingFile(folder); },
+                        "No se puede abrir el archivo \"%1\". No es un archivo"}),
+    lirana::test::ByName());
 
 TEST(SettingFile, SaveIntoMissingFolderFailsAndCreatesNothing)
 {

@@ -219,9 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"gif", "Fotos ñ/portada.gif", makePicture,
                      "Unknown picture file extension (.gif)"},
         StartFailure{"cut_jpeg", "Fotos ñ/portada.jpg", makeCutPicture,
-                     "The picture \"{P}Fotos ñ/portada.jpg\" cannot be read: "},
+                     "No se puede leer la imagen \"{P}Fotos ñ/portada.jpg\": "},
         StartFailure{"cut_png", "Fotos ñ/portada.png", makeCutPicture,
-                     "The picture \"{P}Fotos ñ/portada.png\" cannot be read: "}),
+                     "No se puede leer la imagen \"{P}Fotos ñ/portada.png\": "}),
     lirana::test::ByName());
 
 TEST(StartUpFolder, NamingAMissingFolderIsTheLastStep)
@@ -253,6 +253,27 @@ TEST(StartUpBounds, OversizedSettingFilesAreRefusedAndTheDefaultsApply)
     EXPECT_EQ(f.form->Edit22->text(), f.folder.media());
     EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(f.folder.media()));
     EXPECT_LT(f.form->Memo1->text().size(), 100) << "nothing of them was loaded";
+}
+
+// A folder setting file of garbage: the box shows a short, readable start
+// of what it names.
+TEST(StartUpBounds, GarbageFolderSettingGivesAShortReadableBox)
+{
+    FormFixture f(true, false);
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 37 + i / 7) % 256));
+    garbage[0] = '/';
+    writeSetting(f, "Config/Directorio.txt", garbage);
+    f.restart();
+    ASSERT_EQ(f.dialogs->errors().size(), 1);
+    const QString box = f.dialogs->errors().constFirst();
+    EXPECT_LT(box.size(), 300) << box.toStdString();
+    EXPECT_TRUE(box.startsWith(QString::fromUtf8("La carpeta \"/"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QChar(0x2026))) << "the cut is shown";
+    for (const QChar c : box)
+        EXPECT_FALSE(c.category() == QChar::Other_Control || c.isSurrogate())
+            << "U+" << std::hex << c.unicode();
 }
 
 // A cover far larger than the screen is kept only at the size it can be shown.
