@@ -173,8 +173,9 @@ TEST_F(PlaylistFolder, NamesThatAreNotUtf8AreListedSortedAndPlayedByTheirBytes)
     EXPECT_EQ(encodeFileName(f.player->played.last()), latin1);
 }
 
-// Reading 100,000 names takes a good part of a second: at start the folder
-// in force is read once, and a folder the setting replaces not at all.
+// Reading and sorting 100,000 names takes a good part of a second: at start
+// the folder in force is read once, and a folder the setting replaces not at
+// all.
 TEST_F(PlaylistFolder, AtStartTheFolderInForceIsReadOnce)
 {
     touch(song("a.mp4"));
@@ -199,7 +200,9 @@ TEST_F(PlaylistFolder, AtStartTheFolderInForceIsReadOnce)
         Opens media(f.folder.media()), canciones(other);
         f.restart();
         QTest::qWait(500); // the folder watch's moment, were it to read again
-        EXPECT_EQ(media.listings(), c.mediaReads) << c.what;
+        // Besides the playlist, the start looks once through the media
+        // folder for .part files a killed run left behind.
+        EXPECT_EQ(media.listings(), c.mediaReads + 1) << c.what;
         EXPECT_EQ(canciones.listings(), c.otherReads) << c.what;
         EXPECT_EQ(list().count(), 1) << c.what;
     }
