@@ -1,5 +1,7 @@
 #include "app/fsname.h"
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 namespace lirana {
@@ -148,6 +150,11 @@ bool isRegularFile(const QString &path)
 bool isDirectory(const QString &path)
 {
     return statIs(path, S_IFDIR);
+}
+
+QString absoluteFrom(const QString &path, const QString &base)
+{
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : base + QLatin1Char('/') + path);
 }
 
 } // namespace lirana

@@ -28,5 +28,9 @@ bool hasEscapedBytes(const QString &name);
 // stat() on the real bytes: a regular file, or a folder (links followed).
 bool isRegularFile(const QString &path);
 bool isDirectory(const QString &path);
+// A path taken from base when relative, never from the current directory.
+// Plain text work, so escaped bytes survive; cleanPath drops a trailing
+// separator but keeps the root's.
+QString absoluteFrom(const QString &path, const QString &base);
 
 } // namespace lirana

@@ -35,10 +35,7 @@ const QString &Playlist::item(int index) const
 
 QString Playlist::resolveFolder(const QString &text, const QString &base)
 {
-    // Plain text work, so escaped bytes survive; cleanPath drops a trailing
-    // separator but keeps the root's.
-    const QString absolute = QDir::isAbsolutePath(text) ? text : base + QLatin1Char('/') + text;
-    return QDir::cleanPath(absolute);
+    return absoluteFrom(text, base);
 }
 
 bool Playlist::applyFilePath(const QString &text)

@@ -139,8 +139,10 @@ void TForm1::loadSettings()
         if (!lirana::isBlank(Memo1->text()))
             coverPath = Memo1->text();
     }
-    if (lirana::isRegularFile(coverPath))
-        Image1->setPicture(lirana::decodePicture(coverPath, coverShownSize(Image1)));
+    // As the folder setting: a relative path is taken from the program folder.
+    const QString coverFile = lirana::absoluteFrom(coverPath, folder);
+    if (lirana::isRegularFile(coverFile))
+        Image1->setPicture(lirana::decodePicture(coverFile, coverShownSize(Image1)));
     Edit18->setText(coverPath);
 
     if (const auto text = readSetting(folder + QLatin1String(S::kFolderSettingFile))) {

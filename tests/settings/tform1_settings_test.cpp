@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"cover_blanks", " \r\n\t ", Encoding::Utf8, {}, kDefaultCover, "{P}LMUSIC",
                   " \r\n\t ", true},
         StartCase{"cover_empty", "", Encoding::Utf8, {}, kDefaultCover, "{P}LMUSIC", "", true},
+        // Taken from the program folder, never the current directory.
+        StartCase{"cover_relative", QString::fromUtf8("Fotos ñ/portada.png"), Encoding::Utf8, {},
+                  QString::fromUtf8("Fotos ñ/portada.png"), "{P}LMUSIC",
+                  QString::fromUtf8("Fotos ñ/portada.png"), true},
         StartCase{"cover_names_no_file", "{P}nada.jpg", Encoding::Utf8, {}, "{P}nada.jpg",
                   "{P}LMUSIC", "{P}nada.jpg", false},
         StartCase{"folder_set", {}, Encoding::Utf8, "{P}Canciones", kDefaultCover, "{P}Canciones",
