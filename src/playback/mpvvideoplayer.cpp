@@ -136,6 +136,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
 
 void MpvVideoPlayer::load(const QString &path)
 {
+    if (fileLoaded_)
+        benchDrops();
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
@@ -143,6 +145,19 @@ void MpvVideoPlayer::load(const QString &path)
     idle_ = false;
     awaitingFrame_ = false;
     benchMark("load");
+}
+
+void MpvVideoPlayer::benchDrops()
+{
+    // Frames the player dropped or showed late in the file now replaced.
+    static const bool wanted = !qEnvironmentVariableIsEmpty("LIRANA_BENCH_LOG");
+    if (!wanted)
+        return;
+    const QByteArray mark = QByteArrayLiteral("drops ")
+        + QByteArray::number(core_->number("frame-drop-count", -1)) + ' '
+        + QByteArray::number(core_->number("decoder-frame-drop-count", -1)) + ' '
+        + QByteArray::number(core_->number("vo-delayed-frame-count", -1));
+    benchMark(mark.constData());
 }
 
 void MpvVideoPlayer::setUrl(const QString &url)
