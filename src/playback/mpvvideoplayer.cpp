@@ -30,9 +30,10 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // own, and nothing starts until play is asked for. A media file opens
     // nothing else: no playlist, reference, subtitle or sound file beside
     // it, no network address; only plain media formats are demuxed.
+    const HardwareDecoding hw = hardwareDecodingFor();
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
-            {"vo", "libmpv"},        {"hwdec", kHardwareDecoding}, {"idle", "yes"},
+            {"vo", "libmpv"},        {"hwdec", hw.hwdec}, {"idle", "yes"},
             {"keep-open", "no"},     {"loop-file", "no"},    {"pause", "yes"},
             {"volume", "100"},       {"mute", "no"},         {"speed", "1"},
             {"keepaspect", "yes"},   {"osc", "no"},          {"osd-level", "0"},
@@ -43,6 +44,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"resume-playback", "no"}, {"sub-auto", "no"},   {"audio-file-auto", "no"},
             {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
             {"access-references", "no"}, {"demuxer", "lavf"},
+            {"gpu-hwdec-interop", hw.interop},
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
                                "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
             // The software path scales as mpv's own window does (zimg,
