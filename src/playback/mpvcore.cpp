@@ -46,7 +46,7 @@ QByteArray presentAudioOutputs(const SoundPlaces &places)
     if (!places.pulseServer.isEmpty() || (!places.runtimeDir.isEmpty() && exists(places.runtimeDir + QStringLiteral("/pulse/native"))))
         outputs << "pulse";
     // A sound card, or an ALSA set-up of the user's own.
-    if (!QDir(places.devRoot + QStringLiteral("/snd")).entryList({QStringLiteral("pcm*")}, QDir::System).isEmpty()
+    if (!QDir(places.devRoot + QStringLiteral("/snd")).entryList({QStringLiteral("pcm*")}, QDir::Files | QDir::System).isEmpty()
         || exists(places.home + QStringLiteral("/.asoundrc")))
         outputs << "alsa";
     return outputs.join(',');
