@@ -52,7 +52,7 @@ one_run() { # path idle|play -> appends to the result files
   fi
   echo "$(load)" >>"$work/load.$path.$mode"
   "$work/xkeylag" keys "$w" t $probe $close "$presses" >>"$work/keys.$path.$mode" \
-    || echo "calibration failed ($path $mode)" >&2
+    || echo "xkeylag failed ($path $mode)" >&2
   if [ "$mode" = play ]; then
     "$work/xkeylag" frames "$w" $video $seconds >>"$work/frames.$path"
     echo "$(load)" >>"$work/load.$path.frames"

@@ -11,7 +11,7 @@
  *     the window's rectangle X,Y,W,H seen through the Damage extension over
  *     SECONDS (changes less than 2 ms apart count as one).
  *
- * Exit 0: done; 1: the calibration saw nothing change; 2: bad use. */
+ * Exit 0: done; 1: the calibration or a click saw nothing change; 2: bad use. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -40,27 +40,27 @@ static void sleepMs(double ms)
     nanosleep(&t, NULL);
 }
 
-/* The 4 x 4 pixels at x,y, packed; 0 when they are not all one colour. */
+/* The 4 x 4 pixels' one colour with bit 24 set, or 0 when they are not all
+ * one colour. */
 static unsigned long regionColour(int x, int y)
 {
     XImage *image = XGetImage(display, window, x, y, 4, 4, AllPlanes, ZPixmap);
     if (!image)
         return 0;
-    unsigned long first = XGetPixel(image, 0, 0) & 0xffffff;
+    unsigned long first = (XGetPixel(image, 0, 0) & 0xffffff) | 0x1000000; /* black too */
     for (int i = 0; i < 16; i++)
-        if ((XGetPixel(image, i % 4, i / 4) & 0xffffff) != first)
+        if (((XGetPixel(image, i % 4, i / 4) & 0xffffff) | 0x1000000) != first)
             first = 0;
     XDestroyImage(image);
-    return first | 0x1000000; /* black is a colour too */
+    return first;
 }
 
 /* Waits until the region's colour is (want) or is not (!want) colour, waking
  * at each change of the window; returns the
  * milliseconds taken, or -1 after timeoutMs. Each look is a round trip to
  * the server, so between changes it looks only every 20 ms. */
-static double waitColour(int x, int y, unsigned long colour, int want, double timeoutMs)
+static double waitColour(int x, int y, unsigned long colour, int want, double start, double timeoutMs)
 {
-    const double start = nowMs();
     struct pollfd fd = {ConnectionNumber(display), POLLIN, 0};
     for (;;) {
         while (XPending(display)) {
@@ -108,13 +108,16 @@ static int keys(char **argv)
     sleepMs(1500);
     const unsigned long shown = regionColour(px, py);
     click(cx, cy);
-    if (!shown || shown == before || waitColour(px, py, shown, 0, 3000) < 0)
+    if (!shown || shown == before || waitColour(px, py, shown, 0, nowMs(), 3000) < 0)
         return 1;
     for (int i = 0; i < presses; i++) {
         sleepMs(200 + rand() % 300); /* off the beat of the frames */
         XSync(display, False);
+        /* Timed from before the key is sent: on a busy machine this process
+         * may lose the processor as soon as the key is out. */
+        const double sent = nowMs();
         press(code);
-        const double ms = waitColour(px, py, shown, 1, 3000);
+        const double ms = waitColour(px, py, shown, 1, sent, 3000);
         if (ms < 0)
             printf("nan\n");
         else
@@ -122,7 +125,10 @@ static int keys(char **argv)
         fflush(stdout);
         sleepMs(100);
         click(cx, cy);
-        waitColour(px, py, shown, 0, 3000);
+        if (waitColour(px, py, shown, 0, nowMs(), 3000) < 0) {
+            fprintf(stderr, "xkeylag: the click did not hide what the key showed\n");
+            return 1;
+        }
     }
     return 0;
 }

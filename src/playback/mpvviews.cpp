@@ -92,7 +92,8 @@ constexpr size_t kRowAlignment = 64;
 MpvGlView::MpvGlView(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), mpv_(mpv)
 {
     preciseSingleShot(due_);
-    connect(&due_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    // Drawn and sent to the window at once, at the frame's time.
+    connect(&due_, &QTimer::timeout, this, qOverload<>(&QWidget::repaint));
     connect(this, &QOpenGLWidget::frameSwapped, this, &MpvGlView::swapped);
 }
 
@@ -193,10 +194,7 @@ void MpvGlView::frameReady()
     newFrame_ = newFrame_ || next.isNew;
     if (blank_ && endsBlank())
         blank_ = false;
-    if (const int ms = msUntil(mpv_, next.target))
-        due_.start(ms);
-    else
-        update();
+    due_.start(msUntil(mpv_, next.target));
 }
 
 void MpvGlView::swapped()
@@ -258,16 +256,25 @@ public:
     void frameReady(bool force = false)
     {
         try {
-            if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) && !force)
-                return;
-            const NextFrame next = nextFrame(render_);
             QSize size;
             qreal dpr = 1;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                // A frame not yet on the screen is never replaced: the next
+                // waits in mpv until it is taken (mpv waits for us).
+                if (haveReady_) {
+                    deferred_ = true;
+                    deferredForce_ = deferredForce_ || force;
+                    return;
+                }
+                force = force || deferredForce_;
+                deferred_ = deferredForce_ = false;
                 size = size_;
                 dpr = dpr_;
             }
+            if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) && !force)
+                return;
+            const NextFrame next = nextFrame(render_);
             SwBuffer &b = buffers_[back_];
             if (!b.fit(size, dpr))
                 return;  // out of memory: the picture before stays
@@ -286,9 +293,7 @@ public:
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 std::swap(back_, ready_);
-                // A frame replaced before its time was never seen: what it
-                // was counts for the one after it.
-                readyNew_ = readyNew_ || next.isNew;
+                readyNew_ = next.isNew;
                 readyTarget_ = next.target;
                 haveReady_ = true;
             }
@@ -322,8 +327,9 @@ public:
             return false;
         std::swap(front_, ready_);
         isNew = readyNew_;
-        readyNew_ = false;
         haveReady_ = false;
+        if (deferred_)
+            QMetaObject::invokeMethod(this, [this] { frameReady(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -337,6 +343,7 @@ private:
     SwBuffer buffers_[3];
     int front_ = 0, ready_ = 1, back_ = 2;
     bool haveReady_ = false, readyNew_ = false;
+    bool deferred_ = false, deferredForce_ = false;  // an update came while a frame waited
     qint64 readyTarget_ = 0;
     QSize size_{1, 1};
     qreal dpr_ = 1;
@@ -403,10 +410,12 @@ void MpvSwView::takeFrame()
 void MpvSwView::present()
 {
     // Under the cover no paint comes: the frame is as shown as it can be.
+    // Otherwise it goes to the window now, at its time, not at the next
+    // turn of the event loop.
     if (visibleRegion().isEmpty())
         frameShown();
     else
-        update();
+        repaint();
 }
 
 void MpvSwView::frameShown()
