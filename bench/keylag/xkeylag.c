@@ -111,7 +111,9 @@ static int keys(char **argv)
     if (!shown || shown == before || waitColour(px, py, shown, 0, nowMs(), 3000) < 0)
         return 1;
     for (int i = 0; i < presses; i++) {
-        sleepMs(200 + rand() % 300); /* off the beat of the frames */
+        /* Off the beat of the frames, and the clicks far enough apart not
+         * to make a double click, which would not hide anything. */
+        sleepMs(500 + rand() % 300);
         XSync(display, False);
         /* Timed from before the key is sent: on a busy machine this process
          * may lose the processor as soon as the key is out. */
