@@ -6,7 +6,11 @@
 # 1. CPU seconds and resident memory over 20 s of a 1080p30 song, on each
 #    video path, against `mpv --vo=x11 --no-terminal` in a window of the
 #    video area's size (860 x 583), and the OpenGL path against the bare
-#    widget (bench/barempv) playing the same song.
+#    widget (bench/barempv) playing the same song. Every player is timed
+#    over the same window: from the moment the song is handed to it (our
+#    key "s", mpv's loadfile through its IPC socket once its idle window
+#    shows) to 20 s later; runs of ours and of the others alternate, and the
+#    load average at each run is printed beside the figures.
 # 2. Key to first frame for a first and a later song on each video path,
 #    against the bare Qt + libmpv render widget (bench/barempv) drawing the
 #    same way.
@@ -41,28 +45,37 @@ rss_of() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }  # KiB
 tick=$(getconf CLK_TCK)
 window_of() { xdotool search --sync --all --onlyvisible --pid "$1" --name '^Fandel$' | head -1; }
 press() { xdotool windowfocus --sync "$1" key "$2"; }
-key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s after the key "s"
-  local pid w c0 c1
+cpu_over() { # pid -> "cpu-seconds rss-MiB" over the next 20 s
+  local c0 c1
+  c0=$(cpu_of $1)
+  sleep $seconds
+  c1=$(cpu_of $1)
+  echo "$(( c1 - c0 )) $(rss_of $1)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+}
+key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s from the key "s"
+  local pid w
   "$@" >/dev/null 2>&1 &
   pid=$!
   w=$(window_of $pid)
   sleep 1
   press "$w" s
-  c0=$(cpu_of $pid)
-  sleep $seconds
-  c1=$(cpu_of $pid)
-  echo "$(( c1 - c0 )) $(rss_of $pid)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+  cpu_over $pid
   kill $pid; wait $pid 2>/dev/null || true
 }
-mpv_cpu() {
-  local pid c
-  mpv --vo=x11 --ao=null --no-terminal --no-config --geometry=860x583 --title=Fandel "$song" &
+mpv_cpu() { # -> the same, from mpv's loadfile, once its idle window shows
+  local pid sock="$work/mpv.sock"
+  mpv --vo=x11 --ao=null --no-terminal --no-config --geometry=860x583 --title=Fandel \
+    --idle=yes --force-window=yes --input-ipc-server="$sock" &
   pid=$!
-  sleep $seconds
-  c=$(cpu_of $pid)
-  echo "$c $(rss_of $pid)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+  window_of $pid >/dev/null
+  sleep 1
+  /usr/bin/python3 -c 'import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
+s.sendall(json.dumps({"command": ["loadfile", sys.argv[2]]}).encode() + b"\n"); s.recv(4096)' "$sock" "$song"
+  cpu_over $pid
   kill $pid; wait $pid 2>/dev/null || true
 }
+loadavg() { cut -d' ' -f1 /proc/loadavg; }
 
 # Five songs, played in name order before the sample marker; each run
 # starts one and changes song four times.
@@ -87,9 +100,10 @@ key_frames() { # command... -> "first later..." key-to-frame ms
 }
 
 if [[ $parts == *cpu* ]]; then
-  declare -A cpu rss
+  declare -A cpu rss load
   for _ in $(seq "$runs"); do
-    for who in sw gl mpv bare baresw; do
+    for who in sw mpv gl bare baresw; do
+      load[$who]+="$(loadavg) "
       # Next plays the first entry, 00a.mp4: the 1080p song.
       case $who in
         mpv) r=$(mpv_cpu) ;;
@@ -111,6 +125,7 @@ if [[ $parts == *cpu* ]]; then
   bench_stats _ "RSS MiB, mpv --vo=x11" ${rss[mpv]}
   bench_stats _ "RSS MiB, bare widget (OpenGL)" ${rss[bare]}
   bench_stats _ "RSS MiB, bare widget (software)" ${rss[baresw]}
+  for who in sw gl mpv bare baresw; do echo "load at the runs, $who: ${load[$who]}"; done
   bench_ratio "ratio CPU ours (software) / mpv --vo=x11" "$sw" "$mp"
   bench_ratio "ratio CPU ours (OpenGL) / mpv --vo=x11" "$gl" "$mp"
   bench_ratio "ratio CPU ours (OpenGL) / bare widget (OpenGL)" "$gl" "$bw"
@@ -118,9 +133,10 @@ if [[ $parts == *cpu* ]]; then
 fi
 
 [[ $parts == *frames* ]] || exit 0
-declare -A first second
+declare -A first second load
 for _ in $(seq "$runs"); do
-  for who in ours ours_null ours_sw ours_gl bare_sw bare_gl; do
+  for who in ours_sw bare_sw ours_gl bare_gl ours ours_null; do
+    load[$who]+="$(loadavg) "
     case $who in
       ours) r=$(key_frames "$program/Lirana") ;;
       ours_null) r=$(LIRANA_AUDIO_OUTPUT=null key_frames "$program/Lirana") ;;
@@ -145,6 +161,7 @@ bench_stats f_bgl "first song, bare widget (OpenGL)" ${first[bare_gl]}
 bench_stats s_bgl "later song, bare widget (OpenGL)" ${second[bare_gl]}
 bench_stats s_ours "later song, ours (this machine's path and sound)" ${second[ours]}
 bench_stats s_null "later song, ours (this machine's path, null audio output)" ${second[ours_null]}
+for who in ours_sw bare_sw ours_gl bare_gl ours ours_null; do echo "load at the runs, $who: ${load[$who]}"; done
 bench_ratio "ratio first song ours / bare (software)" "$f_sw" "$f_bsw"
 bench_ratio "ratio first song ours / bare (OpenGL)" "$f_gl" "$f_bgl"
 bench_ratio "ratio later song ours / bare (software)" "$s_sw" "$s_bsw"

@@ -45,7 +45,7 @@ int main(int argc, char **argv)
     QElapsedTimer sinceLoad;
     qint64 startMs = -1;
     try {
-        lirana::MpvCore core({{"vo", "null"}, {"ao", "null"}, {"hwdec", lirana::kHardwareDecoding},
+        lirana::MpvCore core({{"vo", "null"}, {"ao", "null"}, {"hwdec", lirana::hardwareDecodingFor().hwdec},
                               {"idle", "yes"}, {"terminal", "no"}, {"config", "no"},
                               {"keep-open", "yes"}},
                              &receiver, [&](const mpv_event &e) {

@@ -1,8 +1,17 @@
 #include "playback/hwdec.h"
 
+#include "playback/mpvvideopath.h"
+
 #include <QGuiApplication>
 
 namespace lirana {
+
+HardwareDecoding hardwareDecodingFor(const QString &devRoot)
+{
+    if (graphicsDevicePresent(devRoot))
+        return {kHardwareDecoding, "auto"};
+    return {kNoHardwareDecoding, "no"};
+}
 
 void *x11DisplayForInterop()
 {

@@ -4,6 +4,8 @@
 #include "playback/playbackconstants.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 #include <cstring>
@@ -32,6 +34,33 @@ QString MpvCore::errorText(int code)
     return QString::fromUtf8(playback::kOtherMpvError).arg(code);
 }
 
+SoundPlaces SoundPlaces::ofThisProcess()
+{
+    return {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::homePath(), QStringLiteral("/dev"),
+            qgetenv("PULSE_SERVER"), qgetenv("PIPEWIRE_REMOTE"),
+            qEnvironmentVariable("PIPEWIRE_RUNTIME_DIR")};
+}
+
+QByteArray presentAudioOutputs(const SoundPlaces &places)
+{
+    const auto exists = [](const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); };
+    QByteArrayList outputs;
+    // PipeWire's socket, by libpipewire's own rules.
+    const QString remote = places.pipewireRemote.isEmpty() ? QStringLiteral("pipewire-0")
+                                                           : QString::fromLocal8Bit(places.pipewireRemote);
+    const QString socketDir = places.pipewireRuntimeDir.isEmpty() ? places.runtimeDir : places.pipewireRuntimeDir;
+    if (QDir::isAbsolutePath(remote) ? exists(remote) : !socketDir.isEmpty() && exists(socketDir + '/' + remote))
+        outputs << "pipewire";
+    // A PulseAudio server named, or the user's own (PipeWire's stands in for it).
+    if (!places.pulseServer.isEmpty() || (!places.runtimeDir.isEmpty() && exists(places.runtimeDir + QStringLiteral("/pulse/native"))))
+        outputs << "pulse";
+    // A sound card, or an ALSA set-up of the user's own.
+    if (!QDir(places.devRoot + QStringLiteral("/snd")).entryList({QStringLiteral("pcm*")}, QDir::Files | QDir::System).isEmpty()
+        || exists(places.home + QStringLiteral("/.asoundrc")))
+        outputs << "alsa";
+    return outputs.join(',');
+}
+
 bool MpvCore::noSoundDevice() { return gNoSoundDevice; }
 
 MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
@@ -46,6 +75,9 @@ MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
             chosenOutput_ = true;
         mpv_set_option_string(mpv_, name, value);
     }
+    // Nothing of mpv's own below a warning, even where its log would reach
+    // a terminal.
+    mpv_set_option_string(mpv_, "msg-level", "all=warn");
     // The host's own choice of audio output, by mpv's name for it.
     static const QByteArray hostOutput = qgetenv("LIRANA_AUDIO_OUTPUT");
     if (!chosenOutput_ && !hostOutput.isEmpty()) {
@@ -56,6 +88,14 @@ MpvCore::MpvCore(std::initializer_list<Option> options, QObject *receiver,
     // file; it plays on the null output instead, and once that is seen the
     // core asks for the null output directly (below).
     mpv_set_option_string(mpv_, "audio-fallback-to-null", "yes");
+    if (!chosenOutput_ && !gNoSoundDevice) {
+        // Only what is there is tried, so nothing is printed for the others.
+        const QByteArray present = presentAudioOutputs(SoundPlaces::ofThisProcess());
+        if (present.isEmpty())
+            gNoSoundDevice = true;
+        else
+            mpv_set_option_string(mpv_, "ao", present.constData());
+    }
     if (!chosenOutput_ && gNoSoundDevice) {
         mpv_set_option_string(mpv_, "ao", kNullOutput);
         nullAudio_ = true;

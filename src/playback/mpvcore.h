@@ -2,6 +2,7 @@
 // One libmpv core, owned: created with its options, its events drained on
 // the UI thread, destroyed with its owner. Failing calls throw lirana::Error.
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,22 @@ struct mpv_event;
 class QObject;
 
 namespace lirana {
+
+// Where the sound servers and devices mpv plays to are found.
+struct SoundPlaces {
+    QString runtimeDir;           // $XDG_RUNTIME_DIR
+    QString home;
+    QString devRoot;              // "/dev"
+    QByteArray pulseServer;       // $PULSE_SERVER
+    QByteArray pipewireRemote;    // $PIPEWIRE_REMOTE
+    QString pipewireRuntimeDir;   // $PIPEWIRE_RUNTIME_DIR
+    static SoundPlaces ofThisProcess();
+};
+
+// mpv's audio outputs that have something to open here, in mpv's own order,
+// as a list for its "ao" option; empty when none has. Probing an output
+// whose server or device is absent makes its library print to stderr.
+QByteArray presentAudioOutputs(const SoundPlaces &places);
 
 class MpvCore {
 public:
@@ -44,8 +61,9 @@ public:
     double number(const char *name, double fallback) const;
     QString text(const char *name) const;
 
-    // True once any core found no sound device and fell back to the null
-    // output; cores made after that ask for the null output at once.
+    // True once any core found no sound device (none present, or the one
+    // tried fell back to the null output); cores made after that ask for
+    // the null output at once.
     static bool noSoundDevice();
     // Whether this core asks for the null output because no device opened
     // (from the load after the one that found no device).

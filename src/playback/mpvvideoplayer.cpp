@@ -30,9 +30,10 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // own, and nothing starts until play is asked for. A media file opens
     // nothing else: no playlist, reference, subtitle or sound file beside
     // it, no network address; only plain media formats are demuxed.
+    const HardwareDecoding hw = hardwareDecodingFor();
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
-            {"vo", "libmpv"},        {"hwdec", kHardwareDecoding}, {"idle", "yes"},
+            {"vo", "libmpv"},        {"hwdec", hw.hwdec}, {"idle", "yes"},
             {"keep-open", "no"},     {"loop-file", "no"},    {"pause", "yes"},
             {"volume", "100"},       {"mute", "no"},         {"speed", "1"},
             {"keepaspect", "yes"},   {"osc", "no"},          {"osd-level", "0"},
@@ -43,6 +44,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"resume-playback", "no"}, {"sub-auto", "no"},   {"audio-file-auto", "no"},
             {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
             {"access-references", "no"}, {"demuxer", "lavf"},
+            {"gpu-hwdec-interop", hw.interop},
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
                                "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
             // The software path scales as mpv's own window does (zimg,
@@ -136,6 +138,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
 
 void MpvVideoPlayer::load(const QString &path)
 {
+    if (fileLoaded_)
+        benchDrops();
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
@@ -143,6 +147,19 @@ void MpvVideoPlayer::load(const QString &path)
     idle_ = false;
     awaitingFrame_ = false;
     benchMark("load");
+}
+
+void MpvVideoPlayer::benchDrops()
+{
+    // Frames the player dropped or showed late in the file now replaced.
+    static const bool wanted = !qEnvironmentVariableIsEmpty("LIRANA_BENCH_LOG");
+    if (!wanted)
+        return;
+    const QByteArray mark = QByteArrayLiteral("drops ")
+        + QByteArray::number(core_->number("frame-drop-count", -1)) + ' '
+        + QByteArray::number(core_->number("decoder-frame-drop-count", -1)) + ' '
+        + QByteArray::number(core_->number("vo-delayed-frame-count", -1));
+    benchMark(mark.constData());
 }
 
 void MpvVideoPlayer::setUrl(const QString &url)

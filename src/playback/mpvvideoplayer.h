@@ -60,6 +60,7 @@ private:
     void makeView(VideoPath path);
     void load(const QString &path);
     void startInOwnKey();
+    void benchDrops();
 
     std::unique_ptr<MpvCore> core_;
     std::unique_ptr<AudioFilters> audio_;  // works on core_, so goes before it

@@ -3,11 +3,14 @@
 #include "app/errors.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"
+#include "playback/playbackconstants.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <mpv/client.h>
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
@@ -22,27 +25,51 @@ void *procAddress(void *, const char *name)
     return gl ? reinterpret_cast<void *>(gl->getProcAddress(QByteArray(name))) : nullptr;
 }
 
-// mpv's update callback comes from its own thread: only queue the check.
-template <typename View>
-void queueFrameReady(mpv_render_context *render, View *view)
+// mpv's update callback comes from its own thread: only queue the check to
+// the thread that renders.
+template <typename Target>
+void queueFrameReady(mpv_render_context *render, Target *target)
 {
     mpv_render_context_set_update_callback(
         render, [](void *self) {
-            QMetaObject::invokeMethod(static_cast<View *>(self), "frameReady", Qt::QueuedConnection);
+            auto *t = static_cast<Target *>(self);
+            QMetaObject::invokeMethod(t, [t] { t->frameReady(); }, Qt::QueuedConnection);
         },
-        view);
+        target);
 }
 
-// Whether the frame mpv has just announced is one the video has not shown
-// yet, rather than the last one drawn again (after a pause, a reset, a new
-// file's set-up). Valid between mpv_render_context_update and the render.
-bool nextFrameIsNew(mpv_render_context *render)
+struct NextFrame {
+    // Not the last frame drawn again (after a pause, a reset, a new file's
+    // set-up) but one the video has not shown yet.
+    bool isNew = true;
+    qint64 target = 0;  // when mpv means it to be seen (mpv_get_time_us), 0: now
+};
+
+// Valid between mpv_render_context_update and the render.
+NextFrame nextFrame(mpv_render_context *render)
 {
     mpv_render_frame_info info{};
     mpv_render_param param{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
     if (mpv_render_context_get_info(render, param) < 0)
-        return true;
-    return (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+        return {};
+    const bool present = info.flags & MPV_RENDER_FRAME_INFO_PRESENT;
+    return {present && !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW), present ? info.target_time : 0};
+}
+
+// Milliseconds until a frame's target time; 0 when it is due. Capped, so a
+// clock gone wrong cannot hold the video back.
+int msUntil(mpv_handle *mpv, qint64 target)
+{
+    if (target <= 0)
+        return 0;
+    const qint64 us = target - mpv_get_time_us(mpv);
+    return int(std::clamp<qint64>((us + 500) / 1000, 0, playback::kMaxFrameWaitMs));
+}
+
+void preciseSingleShot(QTimer &timer)
+{
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
 }
 
 void freeRender(mpv_render_context *&render)
@@ -62,7 +89,13 @@ constexpr size_t kRowAlignment = 64;
 
 // ---- OpenGL
 
-MpvGlView::MpvGlView(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), mpv_(mpv) {}
+MpvGlView::MpvGlView(mpv_handle *mpv, QWidget *parent) : QOpenGLWidget(parent), mpv_(mpv)
+{
+    preciseSingleShot(due_);
+    // Drawn and sent to the window at once, at the frame's time.
+    connect(&due_, &QTimer::timeout, this, qOverload<>(&QWidget::repaint));
+    connect(this, &QOpenGLWidget::frameSwapped, this, &MpvGlView::swapped);
+}
 
 MpvGlView::~MpvGlView()
 {
@@ -140,21 +173,36 @@ void MpvGlView::renderFrame()
     mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
                        int(height() * dpr), 0};
     int flip = 1;
+    // Drawn at the frame's time (see frameReady): mpv need not hold this
+    // thread until then.
+    int noBlock = 0;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
         {MPV_RENDER_PARAM_FLIP_Y, &flip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noBlock},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     mpv_render_context_render(render_, params);
+    rendered_ = true;
 }
 
 void MpvGlView::frameReady()
 {
-    if (render_ && (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) {
-        newFrame_ = newFrame_ || nextFrameIsNew(render_);
-        if (blank_ && endsBlank())
-            blank_ = false;
-        update();
+    if (!render_ || !(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    const NextFrame next = nextFrame(render_);
+    newFrame_ = newFrame_ || next.isNew;
+    if (blank_ && endsBlank())
+        blank_ = false;
+    due_.start(msUntil(mpv_, next.target));
+}
+
+void MpvGlView::swapped()
+{
+    // Tells mpv when its frame really reached the window, for its timing.
+    if (render_ && rendered_) {
+        rendered_ = false;
+        mpv_render_context_report_swap(render_);
     }
 }
 
@@ -170,7 +218,138 @@ void MpvGlView::setBlank(bool blank)
 
 // ---- software
 
-MpvSwView::MpvSwView(mpv_handle *mpv, QWidget *parent) : QWidget(parent), pixels_(nullptr, &std::free)
+// One picture mpv scales into: 64-byte aligned rows, as its scaler wants
+// them; the QImage only wraps the memory, so painting copies nothing but the
+// blit to the window.
+struct SwBuffer {
+    std::unique_ptr<uchar, void (*)(void *)> pixels{nullptr, &std::free};
+    size_t stride = 0;
+    QImage image;
+
+    // False when out of memory; the buffer is then left empty.
+    bool fit(QSize size, qreal dpr)
+    {
+        if (image.size() == size && image.devicePixelRatio() == dpr)
+            return true;
+        stride = (size_t(size.width()) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+        image = QImage();
+        pixels.reset(static_cast<uchar *>(std::aligned_alloc(kRowAlignment, stride * size_t(size.height()))));
+        if (!pixels)
+            return false;
+        image = QImage(pixels.get(), size.width(), size.height(), qsizetype(stride), QImage::Format_RGB32);
+        image.setDevicePixelRatio(dpr);
+        return true;
+    }
+};
+
+// Three buffers: the one on the screen (front), one rendered and waiting
+// for its time (ready), one mpv scales into (back). The render thread owns
+// back, the interface thread front; they trade with ready under the lock.
+class SwFrames : public QObject {
+public:
+    SwFrames(mpv_render_context *render, std::function<void()> rendered)
+        : render_(render), rendered_(std::move(rendered))
+    {
+    }
+
+    // Render thread: after mpv's update callback, or forced after a resize.
+    void frameReady(bool force = false)
+    {
+        try {
+            QSize size;
+            qreal dpr = 1;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                // A frame not yet on the screen is never replaced: the next
+                // waits in mpv until it is taken (mpv waits for us).
+                if (haveReady_) {
+                    deferred_ = true;
+                    deferredForce_ = deferredForce_ || force;
+                    return;
+                }
+                force = force || deferredForce_;
+                deferred_ = deferredForce_ = false;
+                size = size_;
+                dpr = dpr_;
+            }
+            if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) && !force)
+                return;
+            const NextFrame next = nextFrame(render_);
+            SwBuffer &b = buffers_[back_];
+            if (!b.fit(size, dpr))
+                return;  // out of memory: the picture before stays
+            int wh[2] = {size.width(), size.height()};
+            int noBlock = 0;  // the interface thread keeps the frame's time
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_SW_SIZE, wh},
+                {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kSwFormat)},
+                {MPV_RENDER_PARAM_SW_STRIDE, &b.stride},
+                {MPV_RENDER_PARAM_SW_POINTER, b.pixels.get()},
+                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &noBlock},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            if (mpv_render_context_render(render_, params) < 0)
+                b.image.fill(Qt::black);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                std::swap(back_, ready_);
+                readyNew_ = next.isNew;
+                readyTarget_ = next.target;
+                haveReady_ = true;
+            }
+            rendered_();
+        } catch (...) {
+            // Nothing leaves the render thread's event loop; the frame is lost.
+        }
+    }
+
+    void setSize(QSize size, qreal dpr)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_ = size;
+        dpr_ = dpr;
+    }
+
+    // Interface thread: when the frame waiting is meant to be seen (0: now),
+    // or -1 when none waits.
+    qint64 readyTarget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return haveReady_ ? readyTarget_ : -1;
+    }
+
+    // Interface thread: the waiting frame becomes the front one. Returns
+    // whether there was one; isNew tells whether it is new to the video.
+    bool take(bool &isNew)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!haveReady_)
+            return false;
+        std::swap(front_, ready_);
+        isNew = readyNew_;
+        haveReady_ = false;
+        if (deferred_)
+            QMetaObject::invokeMethod(this, [this] { frameReady(); }, Qt::QueuedConnection);
+        return true;
+    }
+
+    // Interface thread only.
+    const QImage &front() const { return buffers_[front_].image; }
+
+private:
+    mpv_render_context *render_;
+    std::function<void()> rendered_;
+    std::mutex mutex_;
+    SwBuffer buffers_[3];
+    int front_ = 0, ready_ = 1, back_ = 2;
+    bool haveReady_ = false, readyNew_ = false;
+    bool deferred_ = false, deferredForce_ = false;  // an update came while a frame waited
+    qint64 readyTarget_ = 0;
+    QSize size_{1, 1};
+    qreal dpr_ = 1;
+};
+
+MpvSwView::MpvSwView(mpv_handle *mpv, QWidget *parent) : QWidget(parent), mpv_(mpv)
 {
     // Every pixel is painted each time: no background fill first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -182,66 +361,61 @@ MpvSwView::MpvSwView(mpv_handle *mpv, QWidget *parent) : QWidget(parent), pixels
         render_ = nullptr;
         MpvCore::fail("mpv render", rc);
     }
-    queueFrameReady(render_, this);
-    allocate();
+    preciseSingleShot(due_);
+    connect(&due_, &QTimer::timeout, this, &MpvSwView::takeFrame);
+    frames_ = std::make_unique<SwFrames>(render_, [this] {
+        QMetaObject::invokeMethod(this, [this] { frameRendered(); }, Qt::QueuedConnection);
+    });
+    frames_->setSize(QSize(1, 1), devicePixelRatioF());
+    frames_->moveToThread(&thread_);
+    thread_.setObjectName(QStringLiteral("mpv render"));
+    // From here on only the render thread calls the render context.
+    queueFrameReady(render_, frames_.get());
+    thread_.start();
 }
 
-MpvSwView::~MpvSwView() { freeRender(render_); }
-
-void MpvSwView::allocate()
+MpvSwView::~MpvSwView()
 {
-    const qreal dpr = devicePixelRatioF();
-    const int w = std::max(1, int(width() * dpr));
-    const int h = std::max(1, int(height() * dpr));
-    if (image_.width() == w && image_.height() == h)
+    // The render thread stops before its context goes; its last queued
+    // calls to this view die with the view.
+    thread_.quit();
+    thread_.wait();
+    freeRender(render_);
+    frames_.reset();
+}
+
+void MpvSwView::frameRendered()
+{
+    const qint64 target = frames_->readyTarget();
+    if (target < 0)
         return;
-    stride_ = (size_t(w) * 4 + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
-    image_ = QImage();
-    pixels_.reset(static_cast<uchar *>(std::aligned_alloc(kRowAlignment, stride_ * size_t(h))));
-    if (!pixels_)
-        throw Error(QStringLiteral("Sin memoria para el video"));
-    image_ = QImage(pixels_.get(), w, h, qsizetype(stride_), QImage::Format_RGB32);
-    image_.setDevicePixelRatio(dpr);
-    render();
+    if (const int ms = msUntil(mpv_, target))
+        due_.start(ms);
+    else
+        takeFrame();
 }
 
-void MpvSwView::render()
+void MpvSwView::takeFrame()
 {
-    int size[2] = {image_.width(), image_.height()};
-    size_t stride = stride_;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, size},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>(kSwFormat)},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, pixels_.get()},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(render_, params) < 0)
-        image_.fill(Qt::black);
-}
-
-void MpvSwView::frameReady()
-{
-    // Scaled once per new frame here; paintEvent only blits the result, so a
-    // panel repainted above the video costs no scaling. mpv waits for each
-    // frame to be rendered, so it is rendered even while black is shown.
-    if (mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME) {
-        newFrame_ = newFrame_ || nextFrameIsNew(render_);
-        render();
-        if (blank_ && endsBlank())
-            blank_ = false;
-        if (!blank_)
-            present();
-    }
+    bool isNew = false;
+    if (!frames_->take(isNew))
+        return;
+    newFrame_ = newFrame_ || isNew;
+    if (blank_ && endsBlank())
+        blank_ = false;
+    if (!blank_)
+        present();
 }
 
 void MpvSwView::present()
 {
     // Under the cover no paint comes: the frame is as shown as it can be.
+    // Otherwise it goes to the window now, at its time, not at the next
+    // turn of the event loop.
     if (visibleRegion().isEmpty())
         frameShown();
     else
-        update();
+        repaint();
 }
 
 void MpvSwView::frameShown()
@@ -267,22 +441,26 @@ void MpvSwView::setBlank(bool blank)
 void MpvSwView::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (blank_) {
+    const QImage &image = frames_->front();
+    if (blank_ || image.isNull()) {
         p.fillRect(rect(), Qt::black);
         return;
     }
+    // Until the frame of the new size comes, the one before is drawn as it is.
+    if (image.deviceIndependentSize().toSize() != size())
+        p.fillRect(rect(), Qt::black);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, image_);
+    p.drawImage(0, 0, image);
     frameShown();
 }
 
 void MpvSwView::resizeEvent(QResizeEvent *)
 {
-    try {
-        allocate();
-    } catch (...) {
-        // Out of memory for the picture: the old one stays, scaled by paint.
-    }
+    const qreal dpr = devicePixelRatioF();
+    frames_->setSize(QSize(std::max(1, int(width() * dpr)), std::max(1, int(height() * dpr))), dpr);
+    // The frame on show, scaled again for the new size.
+    SwFrames *frames = frames_.get();
+    QMetaObject::invokeMethod(frames, [frames] { frames->frameReady(true); }, Qt::QueuedConnection);
 }
 
 } // namespace lirana

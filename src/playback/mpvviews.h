@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QOpenGLWidget>
+#include <QThread>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -46,21 +48,28 @@ public:
     QImage frame() override { return grabFramebuffer(); }
     // Called once, queued, when mpv cannot render with this OpenGL.
     std::function<void(const QString &reason)> onFailure;
+    // mpv has something new to draw (its update callback, queued).
+    void frameReady();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
 
 private:
-    Q_INVOKABLE void frameReady();
     void renderFrame();
     void freeRenderContext();
+    void swapped();
 
     mpv_handle *mpv_;
     mpv_render_context *render_ = nullptr;
+    // The next frame is painted at the time mpv means it to be seen.
+    QTimer due_;
     bool blank_ = true;
     bool newFrame_ = false;
+    bool rendered_ = false;  // since the last swap
 };
+
+class SwFrames;
 
 class MpvSwView : public QWidget, public MpvView {
     Q_OBJECT
@@ -77,19 +86,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    Q_INVOKABLE void frameReady();
-    void present();  // the new frame to the screen
+    void frameRendered();  // from the render thread
+    void takeFrame();      // at the frame's time
+    void present();        // the new frame to the screen
     void frameShown();
-    void allocate();
-    void render();
 
+    mpv_handle *mpv_;
     mpv_render_context *render_ = nullptr;
-    // mpv scales straight into this buffer (64-byte aligned rows, as its
-    // scaler wants them); image_ only wraps it, so painting copies nothing
-    // but the blit to the window.
-    std::unique_ptr<uchar, void (*)(void *)> pixels_;
-    size_t stride_ = 0;
-    QImage image_;
+    // mpv scales each frame on a thread of its own into a back buffer; this
+    // thread only swaps it in at the frame's time and blits it.
+    std::unique_ptr<SwFrames> frames_;
+    QThread thread_;
+    QTimer due_;
     bool blank_ = true;
     bool newFrame_ = false;
 };

@@ -72,6 +72,9 @@ inline constexpr const char *kBuiltInTitles[kSampleVideoCount] = {
 // The transport commands' jump targets, one per digit button 1 to 9 and 0.
 inline constexpr int kJumpTargets[] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19};
 
+// Longest a rendered video frame waits for the time mpv means it to be seen.
+inline constexpr int kMaxFrameWaitMs = 250;
+
 // The key indicator: top right of the video, as the title banner is top left.
 inline constexpr QRect kKeyIndicatorGeometry{710, 28, 150, 38};
 inline constexpr int kKeyIndicatorMs = 2000;

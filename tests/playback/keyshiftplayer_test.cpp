@@ -42,7 +42,7 @@ struct PlayerWindow {
 
 } // namespace
 
-TEST(MpvVideoPlayerFeatures, PlaysWithHardwareDecodingAskedForOnAMachineWithoutIt)
+TEST(MpvVideoPlayerFeatures, PlaysWithThisMachinesHardwareDecodingChoice)
 {
     if (!haveRealDisplay())
         GTEST_FAIL() << "needs an X display; run through scripts/test";
@@ -50,7 +50,7 @@ TEST(MpvVideoPlayerFeatures, PlaysWithHardwareDecodingAskedForOnAMachineWithoutI
     const QString song = dir.filePath(QStringLiteral("song.mp4"));
     makeMp4(song, 4);
     PlayerWindow w;
-    EXPECT_EQ(w.player->core().text("hwdec"), QLatin1String(kHardwareDecoding));
+    EXPECT_EQ(w.player->core().text("hwdec"), QLatin1String(hardwareDecodingFor().hwdec));
     w.player->setUrl(QStringLiteral("file://") + song);
     w.player->play();
     ASSERT_SOON_WITHIN(w.player->position() > 1.0, 30000);

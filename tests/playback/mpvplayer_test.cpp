@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "realform.h"
+#include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace lirana;
 using namespace lirana::test;
@@ -36,6 +38,43 @@ bool allBlack(const QImage &img)
 {
     return !img.isNull() && singleColour(img) && qGray(img.pixel(0, 0)) < 8;
 }
+
+// What the process writes to its stderr from now until take().
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile())
+    {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        dup2(fileno(file_), 2);
+    }
+    ~StderrCapture()
+    {
+        restore();
+        std::fclose(file_);
+    }
+    QByteArray take()
+    {
+        restore();
+        QByteArray text(64 * 1024, '\0');
+        std::rewind(file_);
+        text.resize(qsizetype(std::fread(text.data(), 1, size_t(text.size()), file_)));
+        return text;
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::FILE *file_;
+    int saved_ = -1;
+};
 
 const char *pathName(VideoPath p) { return p == VideoPath::OpenGL ? "OpenGL" : "Software"; }
 
@@ -109,6 +148,28 @@ TEST_P(PlayerOnPath, PlaysAFileWhoseNameHoldsSpacePercentHashAndLatin1Bytes)
     w.player->play();
     ASSERT_SOON_WITHIN(w.player->position() >= 0, 20000);
     EXPECT_SOON(!singleColour(w.player->frame()));
+}
+
+TEST_P(PlayerOnPath, OrdinarySongsPrintNothing)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("uno.mp4"));
+    const QString second = dir.filePath(QStringLiteral("dos.mp4"));
+    makeMp4(first, 6);
+    makeMp4(second, 6);
+    StderrCapture err;
+    {
+        PlayerWindow w(GetParam());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        for (const QString &song : {first, second}) {
+            w.player->setUrl(QStringLiteral("file://") + song);
+            w.player->play();
+            ASSERT_SOON_WITHIN(w.player->position() > 1.0, 20000);
+            EXPECT_SOON(!singleColour(w.player->frame()));
+        }
+        w.player->stop();
+    }
+    EXPECT_EQ(err.take(), QByteArray());
 }
 
 TEST_P(PlayerOnPath, ANextOntoAMissingEmptyOrBrokenFileShowsBlack)
@@ -244,6 +305,51 @@ TEST(VideoPathChoice, NoGraphicsDeviceMeansNoHardwareOpenGL)
         QDir(with.path()).mkdir(QStringLiteral("dri"));
         touch(with.filePath(QString::fromLatin1(node)));
         EXPECT_TRUE(graphicsDevicePresent(with.path())) << node;
+    }
+}
+
+TEST(HardwareDecoding, NoneAskedForWithoutAGraphicsDevice)
+{
+    QTemporaryDir dev;
+    EXPECT_STREQ(hardwareDecodingFor(dev.path()).hwdec, "no");
+    EXPECT_STREQ(hardwareDecodingFor(dev.path()).interop, "no");
+    QDir(dev.path()).mkdir(QStringLiteral("dri"));
+    touch(dev.filePath(QStringLiteral("dri/renderD128")));
+    EXPECT_STREQ(hardwareDecodingFor(dev.path()).hwdec, kHardwareDecoding);
+    EXPECT_STREQ(hardwareDecodingFor(dev.path()).interop, "auto");
+}
+
+TEST(SoundOutputs, OnlyThoseWithAServerOrDeviceAreTried)
+{
+    struct Case {
+        std::vector<const char *> files;  // made under a scratch root
+        const char *pulseServer, *pipewireRemote;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {{}, "", "", ""},
+        {{"run/pipewire-0"}, "", "", "pipewire"},
+        {{"run/pulse/native"}, "", "", "pulse"},
+        {{}, "unix:/elsewhere/native", "", "pulse"},
+        {{"dev/snd/pcmC0D0p"}, "", "", "alsa"},
+        {{"dev/snd/controlC0", "dev/snd/timer"}, "", "", ""},  // a card without a PCM
+        {{"home/.asoundrc"}, "", "", "alsa"},
+        {{"run/pipewire-0", "run/pulse/native", "dev/snd/pcmC0D0p"}, "", "", "pipewire,pulse,alsa"},
+        {{"run/pipewire-0"}, "", "pipewire-1", ""},  // another socket named, not there
+        {{"run/pipewire-1"}, "", "pipewire-1", "pipewire"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir root;
+        for (const char *file : c.files) {
+            const QString path = root.filePath(QString::fromLatin1(file));
+            QDir().mkpath(QFileInfo(path).path());
+            touch(path);
+        }
+        QDir().mkpath(root.filePath(QStringLiteral("home")));
+        SoundPlaces places{root.filePath(QStringLiteral("run")), root.filePath(QStringLiteral("home")),
+                           root.filePath(QStringLiteral("dev")), c.pulseServer, c.pipewireRemote, {}};
+        EXPECT_EQ(presentAudioOutputs(places), QByteArray(c.expected))
+            << (c.files.empty() ? "nothing" : c.files.front()) << " " << c.pulseServer << c.pipewireRemote;
     }
 }
 
