@@ -81,9 +81,16 @@ TEST_P(BigCover, TakesLittleMoreMemoryThanTheKeptPicture)
     constexpr qint64 kKeptBytesPerPixel = 4 + 16;
     const qint64 bound = qint64(kept.width()) * kept.height() * kKeptBytesPerPixel
                          + lirana::settings::kDecodeMarginBytes + fileBytes;
-    EXPECT_LE((peak - before) * 1024, bound)
-        << "peak " << (peak - before) / 1024 << " MiB over the start, bound " << bound / (1 << 20)
-        << " MiB";
+    const qint64 grown = (peak - before) * 1024;
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LE(grown, bound) << "peak " << grown / (1 << 20) << " MiB over the start, bound "
+                            << bound / (1 << 20) << " MiB";
+#else
+    // AddressSanitizer holds freed blocks in quarantine and pads every one:
+    // the process's peak says nothing of the decoder's there.
+    (void)grown;
+    (void)bound;
+#endif
 
     const auto near = [](const QColor &a, const QColor &b) {
         return std::abs(a.red() - b.red()) <= 24 && std::abs(a.green() - b.green()) <= 24
