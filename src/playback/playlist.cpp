@@ -5,7 +5,6 @@
 #include "playback/playbackconstants.h"
 
 #include <QCollator>
-#include <QDir>
 
 #include <dirent.h>
 
@@ -33,16 +32,11 @@ const QString &Playlist::item(int index) const
     return entries_.at(index);
 }
 
-QString Playlist::resolveFolder(const QString &text, const QString &base)
-{
-    return absoluteFrom(text, base);
-}
-
 bool Playlist::applyFilePath(const QString &text)
 {
     if (text.isEmpty())
         return false;
-    const QString folder = resolveFolder(text, base_);
+    const QString folder = absoluteFrom(text, base_);
     if (!isDirectory(folder))
         throw Error(QString::fromUtf8(kMissingFolderText).arg(boxFileName(folder)));
     // Exactly: "Songs" and "songs" are two folders here.

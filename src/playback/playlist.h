@@ -47,10 +47,6 @@ public:
     // hold such escapes too.
     static QStringList readEntries(const QString &folder);
 
-    // Resolves a folder text, relative ones from base, to the form
-    // directory() holds; escaped bytes stay as they are.
-    static QString resolveFolder(const QString &text, const QString &base);
-
 private:
     QString base_;
     QString folder_;

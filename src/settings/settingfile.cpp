@@ -69,19 +69,30 @@ QByteArray encodeSettingText(const QString &text)
     return QByteArray(kUtf8Mark) + encodeFileName(text);
 }
 
+namespace {
+
+// A file descriptor closed when it goes.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
 QByteArray readWholeFile(const QString &path, qint64 limit)
 {
     const auto cannotOpen = [&path](const QString &why) {
         return Error(QString::fromUtf8(settings::kCannotOpenFile).arg(boxFileName(path), why));
     };
     // Non-blocking, so a pipe in the file's place cannot hold the window up.
-    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const Descriptor in{::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    const int fd = in.fd;
     if (fd < 0)
         throw cannotOpen(systemErrorText(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw cannotOpen(QString::fromUtf8(settings::kNotAFile));
@@ -118,16 +129,6 @@ QString readSettingFile(const QString &path)
 }
 
 namespace {
-
-// A file descriptor closed when it goes.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
