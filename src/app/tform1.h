@@ -26,6 +26,7 @@ class FocusSink;
 class Memo;
 class Panel;
 class PictureBox;
+class SearchBox;
 class SpeedButton;
 } // namespace lirana
 
@@ -172,6 +173,22 @@ public:
 
 private:
     void moveKey(int semitones);
+
+public:
+    // ---- song library: subfolders, the count line, the search
+    QCheckBox *CheckBoxSubcarpetas = nullptr; // "Incluir subcarpetas"
+    QLabel *LabelCanciones = nullptr;      // "12.345 canciones"
+    QLabel *LabelBuscar = nullptr;         // "Buscar"
+    lirana::SearchBox *EditBuscar = nullptr;
+    lirana::SpeedButton *SpeedButtonBuscar = nullptr; // "b"
+
+    void buildLibrary();
+    void loadSubcarpetas();     // first step of the start-up loading, before any folder is read
+    void CheckBoxSubcarpetasClick();
+    void SpeedButtonBuscarClick();
+    void EditBuscarChange();
+    void EditBuscarTaken();     // Enter: plays the highlighted song
+    void EditBuscarCancelled(); // Escape
 
 public:
     // ---- downloads

@@ -7,13 +7,6 @@
 
 namespace lirana::playback {
 
-// The playlist lists the files whose name ends in this, in any letter case.
-inline constexpr QLatin1String kEntrySuffix{".mp4"};
-
-// A folder read stops after this many names, so a huge folder cannot hold
-// the window up without end.
-inline constexpr int kMaxFolderNames = 100000;
-
 // How long the playlist lets a burst of changes in its folder settle before
 // it reads the folder again.
 inline constexpr int kFolderSettleMs = 250;

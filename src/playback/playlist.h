@@ -1,9 +1,14 @@
 #pragma once
-// The playlist: the ".mp4" files of one folder, sorted by name, with one
-// selection. Pure data; FileListBox shows it.
+// The playlist: the songs of one folder (and, when asked, of the folders
+// below it), sorted by name, with one selection. Pure data; FileListBox
+// shows it and reads its folder off the interface thread.
+
+#include "library/library.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace lirana {
 
@@ -18,8 +23,15 @@ public:
 
     // The folder listed: absolute, no trailing separator except at the root.
     const QString &directory() const { return folder_; }
-    const QStringList &entries() const { return entries_; }
-    int count() const { return static_cast<int>(entries_.size()); }
+    // Paths from the folder ("Disco 1/Tema.cdg" when subfolders are read).
+    const QStringList &entries() const { return library_->entries; }
+    int count() const { return static_cast<int>(library_->entries.size()); }
+    // The read the entries come from: shown names, search keys, folders.
+    const Library &library() const { return *library_; }
+
+    // Whether reads take in the folders below the folder too.
+    const LibraryOptions &options() const { return options_; }
+    void setOptions(const LibraryOptions &options) { options_ = options; }
 
     // The selected entry's index, or -1 for none.
     int itemIndex() const { return index_; }
@@ -41,16 +53,24 @@ public:
     // keeps the entries read earlier. Returns whether anything changed.
     bool refresh();
 
-    // The entry names of a folder as the playlist lists them: regular files,
-    // not hidden, named "*.mp4" in any letter case, in collation order. Names
-    // keep their undecodable bytes escaped (see fsname.h); the folder may
-    // hold such escapes too.
+    // The folder a text names, as applyFilePath takes it: empty for an empty
+    // text; throws Error when it names no folder.
+    QString folderOf(const QString &text) const;
+
+    // Takes over a read made elsewhere. A read of another folder clears the
+    // selection; a new read of the folder listed keeps it on the same entry
+    // by name. Returns whether the folder or the entries changed.
+    bool adopt(std::shared_ptr<const Library> library);
+
+    // The entries of a folder as the playlist lists them, without the
+    // folders below it (see readLibrary).
     static QStringList readEntries(const QString &folder);
 
 private:
     QString base_;
     QString folder_;
-    QStringList entries_;
+    LibraryOptions options_;
+    std::shared_ptr<const Library> library_ = std::make_shared<const Library>();
     int index_ = -1;
 };
 

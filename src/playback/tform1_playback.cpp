@@ -11,6 +11,7 @@
 #include "app/speedbutton.h"
 #include "playback/filelistbox.h"
 #include "playback/playbackconstants.h"
+#include "library/searchbox.h"
 #include "playback/titlebanner.h"
 
 #include <QApplication>
@@ -168,8 +169,18 @@ void TForm1::Timer3Timer()
 
 void TForm1::FileListBox1DblClick()
 {
+    // A song found by a search becomes the selection first; the list shows
+    // every song again, and the keyboard leaves the search box.
+    const bool found = FileListBox1->searching();
+    if (found) {
+        if (!FileListBox1->takeHighlight())
+            return;
+        EditBuscar->clear();
+    }
     SpeedButton11->click();
     Panel5->hide();
+    if (found)
+        Button1->setFocus();
 }
 
 void TForm1::CargaPruebas()

@@ -114,6 +114,7 @@ void TForm1::buildSettings()
         });
     });
     buildVolumen();
+    buildLibrary();
 }
 
 std::optional<QString> TForm1::readSetting(const QString &path)
@@ -132,6 +133,7 @@ std::optional<QString> TForm1::readSetting(const QString &path)
 void TForm1::loadSettings()
 {
     loadVolumen();
+    loadSubcarpetas();
     const QString folder = services_.programFolder;
     QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
     if (const auto text = readSetting(folder + QLatin1String(S::kCoverSettingFile))) {

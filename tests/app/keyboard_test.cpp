@@ -65,7 +65,7 @@ public:
 protected:
     FormFixture f;
     Clicks clicks;
-    QListWidget *list = nullptr;
+    QAbstractItemView *list = nullptr;
     QPlainTextEdit *log = nullptr;
 };
 
@@ -99,9 +99,9 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
         {"1 on the main row", Focus::Sink, key(Qt::Key_1), {{QStringLiteral("1"), 1}}},
         {"1 on the keypad", Focus::Sink, key(Qt::Key_1, Qt::KeypadModifier), {{QStringLiteral("1"), 1}}},
         {"0", Focus::Sink, key(Qt::Key_0), {{QStringLiteral("0"), 1}}},
-        {"b and p", Focus::Sink,
+        {"w and p", Focus::Sink,
          [](Keys &, QWindow *w) {
-             QTest::keyClick(w, 'b');
+             QTest::keyClick(w, 'w');
              QTest::keyClick(w, 'p');
          },
          {}},
@@ -155,7 +155,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgz1234567890+-");
+    const QString characters = QStringLiteral("asdterfgzb1234567890+-");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())

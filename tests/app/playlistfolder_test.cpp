@@ -36,8 +36,8 @@ void touchBytes(const QByteArray &path)
 QStringList lines(const FileListBox &box)
 {
     QStringList out;
-    for (int i = 0; i < box.count(); ++i)
-        out << box.item(i)->text();
+    for (int i = 0; i < box.lineCount(); ++i)
+        out << box.lineText(i);
     return out;
 }
 
@@ -118,21 +118,21 @@ TEST_F(PlaylistFolder, SongsCopiedInAndRemovedAreFollowedAndTheSelectionStays)
     ASSERT_EQ(selected(list()), "a.mp4");
 
     ASSERT_TRUE(QFile::copy(song("a.mp4"), song("b.mp4")));
-    EXPECT_SOON(list().count() == 3);
+    EXPECT_SOON(list().lineCount() == 3);
     EXPECT_EQ(lines(list()), QStringList({"a.mp4", "b.mp4", "c.mp4"}));
     EXPECT_EQ(selected(list()), "a.mp4");
-    EXPECT_EQ(list().currentRow(), 0);
+    EXPECT_EQ(list().currentIndex().row(), 0);
 
     list().setItemIndex(2);
     ASSERT_TRUE(QFile::remove(song("b.mp4")));
-    EXPECT_SOON(list().count() == 2);
+    EXPECT_SOON(list().lineCount() == 2);
     EXPECT_EQ(selected(list()), "c.mp4") << "the same song, at its new place";
-    EXPECT_EQ(list().currentRow(), 1);
+    EXPECT_EQ(list().currentIndex().row(), 1);
 
     ASSERT_TRUE(QFile::remove(song("c.mp4")));
-    EXPECT_SOON(list().count() == 1);
+    EXPECT_SOON(list().lineCount() == 1);
     EXPECT_EQ(list().ItemIndex(), -1) << "the selected song is gone";
-    EXPECT_EQ(list().currentRow(), -1);
+    EXPECT_EQ(list().currentIndex().row(), -1);
 
     // The next Next plays what is there now.
     f.player->played.clear();
@@ -145,11 +145,11 @@ TEST_F(PlaylistFolder, SongsCopiedInAndRemovedAreFollowedAndTheSelectionStays)
 TEST_F(PlaylistFolder, SongsOfADownloadRunPlayAtTheNextNext)
 {
     start({});
-    ASSERT_EQ(list().count(), 0);
+    ASSERT_EQ(list().lineCount(), 0);
     touch(song("fandel-prueba01.mp4"));
     touch(song("fandel-prueba02.mp4"));
     f.form->CargaPruebas();
-    EXPECT_EQ(list().count(), 2);
+    EXPECT_EQ(list().lineCount(), 2);
     QTest::keyClick(window(), 's');
     EXPECT_EQ(f.player->played, QStringList{song("fandel-prueba01.mp4")});
 }
@@ -204,7 +204,7 @@ TEST_F(PlaylistFolder, AtStartTheFolderInForceIsReadOnce)
         // folder for .part files a killed run left behind.
         EXPECT_EQ(media.listings(), c.mediaReads + 1) << c.what;
         EXPECT_EQ(canciones.listings(), c.otherReads) << c.what;
-        EXPECT_EQ(list().count(), 1) << c.what;
+        EXPECT_EQ(list().lineCount(), 1) << c.what;
     }
     // A download run still reads the folder again for the songs it brought.
     Opens media(f.folder.media());

@@ -27,12 +27,12 @@ protected:
     QStringList lines() const
     {
         QStringList out;
-        for (int i = 0; i < box.count(); ++i)
-            out << box.item(i)->text();
+        for (int i = 0; i < box.lineCount(); ++i)
+            out << box.lineText(i);
         return out;
     }
 
-    QPoint centreOf(int row) { return box.visualItemRect(box.item(row)).center(); }
+    QPoint centreOf(int row) { return box.lineRect(row).center(); }
 
     QTemporaryDir dir;
     FileListBox box;
@@ -43,7 +43,7 @@ TEST_F(FileListBoxTest, ShowsTheEntriesWithNothingSelected)
     EXPECT_EQ(lines(), QStringList({"alfa.mp4", "beta.mp4", "gamma.mp4"}));
     EXPECT_EQ(box.Directory(), dir.path());
     EXPECT_EQ(box.ItemIndex(), -1);
-    EXPECT_EQ(box.currentRow(), -1);
+    EXPECT_EQ(box.currentIndex().row(), -1);
     EXPECT_EQ(box.Items(2), "gamma.mp4");
     EXPECT_THROW(box.Items(-1), lirana::ListIndexError);
 }
@@ -51,12 +51,12 @@ TEST_F(FileListBoxTest, ShowsTheEntriesWithNothingSelected)
 TEST_F(FileListBoxTest, SettingTheSelectionMovesTheHighlight)
 {
     box.setItemIndex(1);
-    EXPECT_EQ(box.currentRow(), 1);
-    EXPECT_TRUE(box.item(1)->isSelected());
+    EXPECT_EQ(box.currentIndex().row(), 1);
+    EXPECT_TRUE(box.lineSelected(1));
     box.setItemIndex(7); // past the end clears
     EXPECT_EQ(box.ItemIndex(), -1);
-    EXPECT_EQ(box.currentRow(), -1);
-    EXPECT_TRUE(box.selectedItems().isEmpty());
+    EXPECT_EQ(box.currentIndex().row(), -1);
+    EXPECT_TRUE(box.selectionModel()->selectedIndexes().isEmpty());
 }
 
 TEST_F(FileListBoxTest, ClickingALineSelectsItsEntry)
@@ -107,7 +107,7 @@ TEST_F(FileListBoxTest, ChangingFolderShowsTheNewEntries)
     box.ApplyFilePath(other.path());
     EXPECT_EQ(lines(), QStringList({"zeta.mp4"}));
     EXPECT_EQ(box.ItemIndex(), -1);
-    EXPECT_EQ(box.currentRow(), -1);
+    EXPECT_EQ(box.currentIndex().row(), -1);
 }
 
 TEST_F(FileListBoxTest, AFailedFolderChangeKeepsLinesAndSelection)
@@ -116,7 +116,7 @@ TEST_F(FileListBoxTest, AFailedFolderChangeKeepsLinesAndSelection)
     EXPECT_THROW(box.ApplyFilePath(dir.path() + "/falta"), lirana::Error);
     EXPECT_EQ(lines(), QStringList({"alfa.mp4", "beta.mp4", "gamma.mp4"}));
     EXPECT_EQ(box.ItemIndex(), 1);
-    EXPECT_EQ(box.currentRow(), 1);
+    EXPECT_EQ(box.currentIndex().row(), 1);
 }
 
 } // namespace

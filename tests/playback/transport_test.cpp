@@ -330,7 +330,7 @@ public:
 
 TEST_F(PlaylistDoubleClick, OnAnEntryPlaysItAndClosesThePanel)
 {
-    const QPoint second = form().FileListBox1->visualItemRect(form().FileListBox1->item(1)).center();
+    const QPoint second = form().FileListBox1->lineRect(1).center();
     QTest::mouseClick(lines(), Qt::LeftButton, {}, second);
     QTest::mouseDClick(lines(), Qt::LeftButton, {}, second);
     EXPECT_EQ(fx.player->played, QStringList{media("b.mp4")});
@@ -431,7 +431,8 @@ TEST_F(Transport, BannerLooksAsDesigned)
     EXPECT_EQ(banner->font().family(), "Tahoma");
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(form().FileListBox1->parentWidget(), form().Panel5);
-    EXPECT_EQ(form().FileListBox1->geometry(), QRect(6, 80, 411, 223));
+    // Below the search box.
+    EXPECT_EQ(form().FileListBox1->geometry(), QRect(6, 104, 411, 223));
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Fixed texts and measures of the song library: the folder reads, the count
+// line and the search.
+
+#include <QRect>
+
+namespace lirana::library {
+
+// Songs a list holds at most. Measured: 100,000 songs read, sorted and
+// indexed for search in well under a second, and searched per keystroke in
+// a few milliseconds.
+inline constexpr int kMaxSongs = 100000;
+
+// How long the window waits for a folder read before it goes on with the
+// list in use; a read done by then is listed at once.
+inline constexpr int kQuickReadMs = 30;
+// How often the count line follows a read in progress.
+inline constexpr int kReadProgressMs = 100;
+
+// The count line; %1 is a number as Spanish writes it ("12.345").
+inline constexpr char kOneSongText[] = "1 canción";
+inline constexpr char kSongCountText[] = "%1 canciones";
+inline constexpr char kReadingText[] = "Leyendo… %1";
+inline constexpr char kCappedText[] = "Hay más de %1 canciones: se muestran solo %1";
+
+// The control panel's library rows: the search box above the playlist, the
+// subfolders check box beside the even-loudness one, the count line below.
+inline constexpr char kSearchCaption[] = "Buscar";
+inline constexpr int kSearchRowHeight = 24;
+inline constexpr QRect kSearchLabelRect{7, 83, 50, 16};
+inline constexpr QRect kSearchBoxRect{60, 80, 357, 22};
+inline constexpr char kSubfoldersCaption[] = "Incluir subcarpetas";
+inline constexpr int kSubfoldersLeft = 170;
+inline constexpr int kSubfoldersWidth = 200;
+inline constexpr int kCountRowHeight = 20;
+inline constexpr int kCountLeft = 7;
+inline constexpr int kCountWidth = 408;
+inline constexpr int kCountHeight = 16;
+// The search's command character, hidden below the title bar as the other
+// unseen commands are.
+inline constexpr char kSearchButtonCaption[] = "&b";
+inline constexpr QRect kSearchButtonRect{362, 41, 21, 21};
+
+// The setting file of the subfolders check box, relative to the program folder.
+inline constexpr char kSubfoldersSettingFile[] = "Config/Subcarpetas.txt";
+
+} // namespace lirana::library
