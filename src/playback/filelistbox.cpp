@@ -86,7 +86,7 @@ public:
 
 } // namespace
 
-FileListBox::FileListBox(QWidget *parent) : QListView(parent)
+FileListBox::FileListBox(QWidget *parent) : QListView(parent), quickReadMs_(L::kQuickReadMs)
 {
     model_ = new SongListModel(playlist_, found_, query_, this);
     setModel(model_);
@@ -154,7 +154,7 @@ void FileListBox::setSubfolders(bool on)
 
 void FileListBox::startRead(const QString &folder)
 {
-    auto library = reader_.read(folder, playlist_.options(), L::kQuickReadMs);
+    auto library = reader_.read(folder, playlist_.options(), quickReadMs_);
     if (library) {
         adopt(std::move(library));
         emit statusChanged();

@@ -50,6 +50,9 @@ public:
 
     const Playlist &playlist() const { return playlist_; }
     bool reading() const { return reader_.busy(); }
+    // How long a read may take and still be listed before ApplyFilePath or
+    // refresh returns (tests set 0: every read finishes later).
+    void setQuickReadMs(int ms) { quickReadMs_ = ms; }
     // "12.345 canciones", "Leyendo… 40.000", or the cap reached.
     QString statusText() const;
 
@@ -101,6 +104,7 @@ private:
     QTimer progress_;  // the count while a read runs
     QString query_;    // searchKey of the search text
     std::vector<int> found_;  // entries shown while searching
+    int quickReadMs_;
     bool syncing_ = false;
 };
 

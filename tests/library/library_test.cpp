@@ -1,0 +1,167 @@
+// Reading a song library: which files are songs, subfolders and links, the
+// cap, and the search over the names shown.
+
+#include "library/library.h"
+
+#include "../playback/folderfixture.h"
+#include "fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace lirana;
+using lirana::test::populate;
+
+namespace {
+
+QStringList read(const QString &folder, bool subfolders = false, int maxSongs = library::kMaxSongs)
+{
+    LibraryOptions options;
+    options.subfolders = subfolders;
+    options.maxSongs = maxSongs;
+    return readLibrary(folder, options)->entries;
+}
+
+struct ListingCase {
+    const char *what;
+    QStringList files;   // names ending in "/" are folders
+    bool subfolders;
+    QStringList expected;
+};
+
+class LibraryListing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(LibraryListing, ListsTheSongsInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    populate(dir.path(), GetParam().files);
+    EXPECT_EQ(read(dir.path(), GetParam().subfolders), GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LibraryListing,
+    ::testing::Values(
+        ListingCase{"every video kind, any letter case",
+                    {"a.mp4", "b.MKV", "c.webm", "d.Avi", "e.mov", "f.m4v", "g.mpg", "h.MPEG",
+                     "i.mp3", "j.txt", "k.wmv", "l.mp4.part"},
+                    false,
+                    {"a.mp4", "b.MKV", "c.webm", "d.Avi", "e.mov", "f.m4v", "g.mpg", "h.MPEG"}},
+        ListingCase{"an MP3+G pair once, by its .cdg; halves alone are no songs",
+                    {"Tema.cdg", "Tema.mp3", "Solo.cdg", "Suelto.mp3", "Mayus.CDG", "Mayus.MP3",
+                     "Otro caso.cdg", "otro caso.mp3"},
+                    false,
+                    {"Mayus.CDG", "Tema.cdg"}},
+        ListingCase{"zips by their own name",
+                    {"uno.zip", "DOS.ZIP", "tres.zip.txt"}, false, {"DOS.ZIP", "uno.zip"}},
+        ListingCase{"hidden names and folders are no songs",
+                    {".oculto.mp4", "carpeta.mp4/", "visible.mp4"}, false, {"visible.mp4"}},
+        ListingCase{"subfolders off: only the folder itself",
+                    {"raiz.mp4", "Disco 1/", "Disco 1/uno.mp4"}, false, {"raiz.mp4"}},
+        ListingCase{"subfolders on: every folder below, by its path, one order",
+                    {"raiz.mp4", "Disco 1/", "Disco 1/b.mp4", "Disco 1/Tema.cdg", "Disco 1/Tema.mp3",
+                     "Disco 1/Interior/", "Disco 1/Interior/z.mp4", "abba/", "abba/x.zip",
+                     ".oculta/", ".oculta/no.mp4"},
+                    true,
+                    {"abba/x.zip", "Disco 1/b.mp4", "Disco 1/Interior/z.mp4", "Disco 1/Tema.cdg",
+                     "raiz.mp4"}}),
+    [](const auto &param) { return std::to_string(param.index); });
+
+TEST(LibraryLinks, AFolderLinkIsFollowedOnceAndALoopEnds)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    populate(dir.path(), {"a/", "a/uno.mp4"});
+    populate(elsewhere.path(), {"fuera.mp4"});
+    const QByteArray top = QFile::encodeName(dir.path());
+    // A loop back to the top, a second way into "a", and a folder elsewhere.
+    ASSERT_EQ(::symlink(top.constData(), (top + "/a/vuelta").constData()), 0);
+    ASSERT_EQ(::symlink((top + "/a").constData(), (top + "/otra a").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), (top + "/enlace").constData()), 0);
+
+    const auto library = readLibrary(dir.path(), LibraryOptions{true});
+    // "a" is read once, by whichever way comes first; the link elsewhere is followed.
+    ASSERT_EQ(library->entries.size(), 2);
+    EXPECT_TRUE(library->entries.contains("enlace/fuera.mp4"));
+    EXPECT_TRUE(library->entries.contains("a/uno.mp4") || library->entries.contains("otra a/uno.mp4"));
+    EXPECT_EQ(library->folders.size(), 3) << library->folders.join(", ").toStdString();
+}
+
+TEST(LibraryCap, MoreSongsThanTheCapAreSaidNotHidden)
+{
+    QTemporaryDir dir;
+    populate(dir.path(), {"1.mp4", "2.mp4", "3.mp4", "4.mp4", "nota.txt", "5.cdg"});
+    LibraryOptions options;
+    options.maxSongs = 3;
+    auto library = readLibrary(dir.path(), options);
+    EXPECT_EQ(library->entries.size(), 3);
+    EXPECT_TRUE(library->truncated);
+    options.maxSongs = 4;  // only songs count: the note and the lone .cdg do not
+    library = readLibrary(dir.path(), options);
+    EXPECT_EQ(library->entries.size(), 4);
+    EXPECT_FALSE(library->truncated);
+}
+
+TEST(LibraryKinds, TheSoundOfACdgIsItsMp3InAnyCase)
+{
+    EXPECT_EQ(songKindOf("x.CdG"), SongKind::Cdg);
+    EXPECT_EQ(songKindOf("x.mpeg"), SongKind::Video);
+    EXPECT_EQ(songKindOf("x.Zip"), SongKind::Zip);
+    EXPECT_EQ(songKindOf("x.mp3"), SongKind::None);
+    EXPECT_EQ(soundOfCdg("Tema.cdg", {"Tema.cdg", "tema.mp3", "Tema.MP3", "Tema.mp3"}), "Tema.MP3");
+    EXPECT_EQ(soundOfCdg("Tema.cdg", {"Tema.cdg", "Tema.ogg"}), QString());
+}
+
+struct SearchCase {
+    const char *what;
+    const char *query;
+    QStringList expected;
+};
+
+class LibrarySearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(LibrarySearch, FindsTheSongsHoldingEveryWord)
+{
+    const QStringList shown = {"Él y Ella.mp4",         "Última canción.cdg", "Ñandú azul.mkv",
+                               "Pingüino - AMOR.webm",  "Disco 1/Amor eterno.zip",
+                               "Disco 2/Canción de amor.mp4"};
+    std::vector<QString> keys;
+    for (const QString &s : shown)
+        keys.push_back(searchKey(s));
+    QStringList found;
+    for (int i : findSongs(keys, searchKey(QString::fromUtf8(GetParam().query))))
+        found << shown.at(i);
+    EXPECT_EQ(found, GetParam().expected) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, LibrarySearch,
+    ::testing::Values(
+        SearchCase{"accents on the name", "el y ella", {"Él y Ella.mp4"}},
+        SearchCase{"accents typed", "ÚLTIMA", {"Última canción.cdg"}},
+        SearchCase{"eñe is n, diaeresis is u", "nandu", {"Ñandú azul.mkv"}},
+        SearchCase{"letter case", "pinguino amor", {"Pingüino - AMOR.webm"}},
+        SearchCase{"several words in any order", "amor disco",
+                   {"Disco 1/Amor eterno.zip", "Disco 2/Canción de amor.mp4"}},
+        SearchCase{"a folder part of the name", "disco 2", {"Disco 2/Canción de amor.mp4"}},
+        SearchCase{"extra spaces", "  cancion   amor ", {"Disco 2/Canción de amor.mp4"}},
+        SearchCase{"no match", "zzz", {}},
+        SearchCase{"empty finds everything", "",
+                   {"Él y Ella.mp4", "Última canción.cdg", "Ñandú azul.mkv", "Pingüino - AMOR.webm",
+                    "Disco 1/Amor eterno.zip", "Disco 2/Canción de amor.mp4"}}),
+    [](const auto &param) { return std::to_string(param.index); });
+
+TEST(LibrarySearchNarrowing, TypingOnSearchesOnlyWhatWasFound)
+{
+    const std::vector<QString> keys = {searchKey("amor"), searchKey("amores"), searchKey("mora")};
+    const std::vector<int> first = findSongs(keys, searchKey("amo"));
+    ASSERT_EQ(first, (std::vector<int>{0, 1}));
+    EXPECT_EQ(findSongs(keys, searchKey("amore"), &first), (std::vector<int>{1}));
+}
+
+} // namespace
