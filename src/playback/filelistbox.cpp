@@ -127,7 +127,7 @@ void FileListBox::ApplyFilePath(const QString &text)
         return;
     // Exactly: "Songs" and "songs" are two folders here. A read of this
     // folder already under way is left to finish.
-    if (reader_.busy() ? folder == reader_.pendingFolder() : folder == playlist_.directory())
+    if (folder == comingDirectory())
         return;
     startRead(folder);
 }
@@ -135,7 +135,7 @@ void FileListBox::ApplyFilePath(const QString &text)
 void FileListBox::refresh()
 {
     settle_.stop();
-    const QString folder = reader_.busy() ? reader_.pendingFolder() : playlist_.directory();
+    const QString folder = comingDirectory();
     // A folder that is gone keeps the entries read earlier.
     if (folder.isEmpty() || !isDirectory(folder))
         return;

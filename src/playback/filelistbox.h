@@ -34,6 +34,8 @@ public:
     // Throws ListIndexError when index names no entry.
     QString Items(int index) const { return playlist_.item(index); }
     QString Directory() const { return playlist_.directory(); }
+    // The folder being read, or else the folder listed.
+    QString comingDirectory() const { return reader_.busy() ? reader_.pendingFolder() : Directory(); }
     // See Playlist::setBaseFolder.
     void setBaseFolder(const QString &folder) { playlist_.setBaseFolder(folder); }
     // Lists the folder the text names (see Playlist::applyFilePath). A

@@ -39,7 +39,7 @@ void TForm1::startPlaylist()
 {
     // The start-up loading applied no folder (none stored, one gone, or a
     // failure before it): the playlist lists the media folder.
-    if (!FileListBox1->Directory().isEmpty())
+    if (!FileListBox1->comingDirectory().isEmpty())
         return;
     const QString media = services_.mediaFolder();
     if (QFileInfo(media).isDir())
