@@ -172,20 +172,33 @@ Reader openReader(int zipFd, Way way, const Refusal &refuse)
     return reader;
 }
 
-// The next entry, or null at the end. Counts it against the limit before
-// anything of it is looked at, so a long listing stops at one past it.
-archive_entry *nextEntry(archive *a, int &count, const ZipLimits &limits, const Refusal &refuse)
+void checkCancel(const std::atomic<bool> *cancel, const Refusal &refuse)
 {
-    archive_entry *entry = nullptr;
-    const int status = archive_read_next_header(a, &entry);
-    if (status == ARCHIVE_EOF)
-        return nullptr;
-    // A warning is a name libarchive could not convert: the name is checked below.
-    if (status < ARCHIVE_WARN || !entry)
-        refuse(text(kDamaged));
-    if (++count > limits.maxEntries)
-        refuse(text(kTooManyEntries).arg(limits.maxEntries));
-    return entry;
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        refuse.cancelled();
+}
+
+// Hands each entry to visit(entry), counting it against the limit before
+// anything of it is looked at, so a long listing stops at one past it.
+// Returns how many there were.
+template <class Visit>
+int forEachEntry(archive *a, const ZipLimits &limits, const std::atomic<bool> *cancel,
+                 const Refusal &refuse, Visit visit)
+{
+    int count = 0;
+    for (;;) {
+        checkCancel(cancel, refuse);
+        archive_entry *entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF)
+            return count;
+        // A warning is a name libarchive could not convert: names are checked later.
+        if (status < ARCHIVE_WARN || !entry)
+            refuse(text(kDamaged));
+        if (++count > limits.maxEntries)
+            refuse(text(kTooManyEntries).arg(limits.maxEntries));
+        visit(entry);
+    }
 }
 
 Listed inspect(archive_entry *entry, const ZipLimits &limits, qint64 zipBytes,
@@ -219,11 +232,6 @@ Listed inspect(archive_entry *entry, const ZipLimits &limits, qint64 zipBytes,
     return listed;
 }
 
-void checkCancel(const std::atomic<bool> *cancel, const Refusal &refuse)
-{
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        refuse.cancelled();
-}
 
 void writeAll(int fd, const char *data, size_t size, const QByteArray &name,
               const Refusal &refuse)
@@ -285,12 +293,7 @@ void boundListing(int zipFd, qint64 zipBytes, const ZipLimits &limits,
                   const std::atomic<bool> *cancel, const Refusal &refuse)
 {
     const Reader reader = openReader(zipFd, Way::LocalHeaders, refuse);
-    int count = 0;
-    for (;;) {
-        checkCancel(cancel, refuse);
-        archive_entry *entry = nextEntry(reader.get(), count, limits, refuse);
-        if (!entry)
-            break;
+    const int count = forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         // Its data cannot be read through without the password.
         if (archive_entry_is_encrypted(entry))
             refuse(text(kEncrypted));
@@ -300,7 +303,7 @@ void boundListing(int zipFd, qint64 zipBytes, const ZipLimits &limits,
             listed.name = path ? QByteArray(path) : QByteArray();
             copyData(reader.get(), listed, -1, limits, cancel, refuse);
         }
-    }
+    });
     if (count == 0)
         refuse(text(kNoSong));
     // The local headers end where the directory starts.
@@ -318,14 +321,9 @@ std::vector<Listed> readListing(int zipFd, qint64 zipBytes, const ZipLimits &lim
 {
     const Reader reader = openReader(zipFd, Way::Directory, refuse);
     std::vector<Listed> listing;
-    int count = 0;
-    for (;;) {
-        checkCancel(cancel, refuse);
-        archive_entry *entry = nextEntry(reader.get(), count, limits, refuse);
-        if (!entry)
-            break;
+    forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         listing.push_back(inspect(entry, limits, zipBytes, refuse));
-    }
+    });
     if (archive_read_has_encrypted_entries(reader.get()) > 0)
         refuse(text(kEncrypted));
     return listing;
@@ -420,19 +418,14 @@ void writeSong(int zipFd, qint64 zipBytes, int folderFd, const Song &song,
 {
     const Reader reader = openReader(zipFd, Way::Directory, refuse);
     CreatedFiles created(folderFd);
-    int count = 0;
-    for (;;) {
-        checkCancel(cancel, refuse);
-        archive_entry *entry = nextEntry(reader.get(), count, limits, refuse);
-        if (!entry)
-            break;
+    forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         const Listed listed = inspect(entry, limits, zipBytes, refuse);
         if (listed.name != song.play && listed.name != song.beside)
-            continue;
+            return;
         if (created.has(listed.name))
             refuse(text(kRepeatedName).arg(shown(listed.name)));
         writeEntry(reader.get(), folderFd, listed, limits, cancel, created, refuse);
-    }
+    });
     if (!created.has(song.play) || (!song.beside.isEmpty() && !created.has(song.beside)))
         refuse(text(kDamaged));
     created.keep();
