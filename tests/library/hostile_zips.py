@@ -12,6 +12,7 @@ song files' own bytes are written beside, as payload-video.bin,
 payload-cdg.bin and payload-mp3.bin.
 """
 
+import io
 import os
 import stat
 import struct
@@ -26,6 +27,21 @@ MIB = 1 << 20
 VIDEO = os.urandom(300 * 1024)
 CDG = os.urandom(120 * 1024)
 MP3 = os.urandom(200 * 1024)
+
+
+class Unseekable(io.RawIOBase):
+    """A file zipfile cannot go back in: it writes each entry's sizes after
+    its data, as a Mac or a zip made on a pipe does."""
+
+    def __init__(self, f):
+        super().__init__()
+        self.f = f
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        return self.f.write(data)
 
 
 def write(folder, name, entries, compression=zipfile.ZIP_DEFLATED):
@@ -81,9 +97,11 @@ def zero_chunks(total, chunk=MIB):
     return block, count, end, len(block) * count + len(end)
 
 
-def hand_made(path, name, total, declared, crc=0):
+def hand_made(path, name, total, declared, crc=0, sizes_after=False):
     """One deflated entry of `total` zeros whose headers claim `declared`
-    bytes unpacked; zip64 fields where a size does not fit in 32 bits."""
+    bytes unpacked; zip64 fields where a size does not fit in 32 bits. With
+    sizes_after, the local header says nothing and a descriptor after the
+    data gives the sizes, as a zip written to a pipe (or by a Mac) has it."""
     block, count, end, packed = zero_chunks(total)
     name = name.encode()
     big = declared >= 0xFFFFFFFF or packed >= 0xFFFFFFFF
@@ -91,17 +109,25 @@ def hand_made(path, name, total, declared, crc=0):
     packed32 = 0xFFFFFFFF if big else packed
     local_extra = struct.pack("<HHQQ", 1, 16, declared, packed) if big else b""
     version = 45 if big else 20
+    flags = 0x08 if sizes_after else 0
     with open(path, "wb") as f:
-        f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, version, 0, 8, 0, 0x21,
-                            crc, packed32, size32, len(name), len(local_extra)))
+        if sizes_after:
+            local_extra = struct.pack("<HHQQ", 1, 16, 0, 0) if big else b""
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, version, flags, 8, 0, 0x21,
+                                0, 0, 0, len(name), len(local_extra)))
+        else:
+            f.write(struct.pack("<IHHHHHIIIHH", 0x04034B50, version, flags, 8, 0, 0x21,
+                                crc, packed32, size32, len(name), len(local_extra)))
         f.write(name + local_extra)
         for _ in range(count):
             f.write(block)
         f.write(end)
+        if sizes_after:
+            f.write(struct.pack("<IIQQ" if big else "<IIII", 0x08074B50, crc, packed, declared))
         directory = f.tell()
         central_extra = struct.pack("<HHQQ", 1, 16, declared, packed) if big else b""
         f.write(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, (3 << 8) | version, version,
-                            0, 8, 0, 0x21, crc, packed32, size32, len(name),
+                            flags, 8, 0, 0x21, crc, packed32, size32, len(name),
                             len(central_extra), 0, 0, 0, (stat.S_IFREG | 0o644) << 16, 0))
         f.write(name + central_extra)
         directory_size = f.tell() - directory
@@ -129,6 +155,10 @@ def main(folder):
     write(folder, "pair.zip", [(info("Tema 1.cdg"), CDG), (info("Tema 1.mp3"), MP3)])
     write(folder, "pair-readme.zip",
           [(info("readme.txt"), readme[1]), (info("Tema 2.CDG"), CDG), (info("Tema 2.Mp3"), MP3)])
+    with open(os.path.join(folder, "sizes-after-data.zip"), "wb") as f:
+        with zipfile.ZipFile(Unseekable(f), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(info("Tema 3.cdg"), CDG)
+            z.writestr(info("Tema 3.mp3"), MP3)
     write(folder, "latin-name.zip", [(info("cancixn.mp4"), VIDEO)])
     rename_bytes(os.path.join(folder, "latin-name.zip"), b"cancixn.mp4", b"canci\xa2n.mp4")
     write(folder, "fifteen-extras.zip",
@@ -170,6 +200,10 @@ def main(folder):
     hand_made(os.path.join(folder, "bomb-lying.zip"), "bomba.mp4", 10 << 30, 4 * MIB)
     # 100 MiB of zeros beside 1 MiB of noise: the sizes pass (the file is
     # large), the zeros' own ratio does not.
+    # The same zeros with their sizes after the data: the local headers are
+    # read through to count them, and the reading stops at the ratio.
+    hand_made(os.path.join(folder, "bomb-sizes-after.zip"), "bomba.mp4", 10 << 30, 10 << 30,
+              sizes_after=True)
     # 1 GiB of zeros, honest: takes seconds to write, for stopping it midway
     # (with a ratio limit raised to let it through).
     hand_made(os.path.join(folder, "zeros-1g.zip"), "ceros.mp4", 1 << 30, 1 << 30)

@@ -212,6 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
              "Tema 2.Mp3", "mp3"),
         good("name in an old code page kept as bytes", "latin-name.zip", "canci\xa2n.mp4",
              "video"),
+        good("pair with the sizes after the data", "sizes-after-data.zip", "Tema 3.cdg", "cdg",
+             "Tema 3.mp3", "mp3"),
         good("sixteen entries", "fifteen-extras.zip", "ok.mp4", "video"),
         refused("parent folder", "dotdot.zip", kNotPlainName, "../x.mp4"),
         refused("dot dot alone", "dotdot-alone.zip", kNotPlainName, ".."),
@@ -233,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         refused("seventeen entries", "seventeen.zip", kTooManyEntries, {}, "16"),
         refused("ten thousand entries", "ten-thousand.zip", kTooManyEntries, {}, "16"),
         refused("10 GiB bomb", "bomb-10g.zip", kTooLarge, "bomba.mp4", kOneGiBInMb),
+        // Read through to count the entries; nothing is written.
+        refused("10 GiB bomb with its sizes after the data", "bomb-sizes-after.zip", kTooPacked,
+                "bomba.mp4", "200"),
         refused("bomb lying about its size", "bomb-lying.zip", kLargerThanSaid, "bomba.mp4",
                 nullptr, 4 * kMiB),
         // Stopped past the slack, long before its 100 MiB.
