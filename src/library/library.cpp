@@ -304,8 +304,9 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     library->folders = std::move(walk.folders);
     library->truncated = walk.truncated;
     library->shown.reserve(library->entries.size());
+    // Most names show as they are: the same text is shared, not copied.
     for (const QString &e : library->entries)
-        library->shown.push_back(displayFileName(e));
+        library->shown.push_back(hasEscapedBytes(e) ? displayFileName(e) : e);
     sortForList(library->entries, library->shown);
     library->keys.reserve(library->shown.size());
     for (const QString &s : library->shown)

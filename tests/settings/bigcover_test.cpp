@@ -5,6 +5,7 @@
 
 #include "bigpictures.h"
 #include "fixtures.h"
+#include "memorypeak.h"
 #include "settings/picture.h"
 #include "settings/settingsconstants.h"
 
@@ -22,25 +23,8 @@ namespace {
 
 using lirana::test::BigPicture;
 using lirana::test::FormFixture;
-
-// Kilobytes of one line of /proc/self/status.
-qint64 statusKb(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The peak resident size starts again from the present one.
-bool resetPeak()
-{
-    QFile refs("/proc/self/clear_refs");
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
+using lirana::test::resetPeak;
+using lirana::test::statusKb;
 
 struct BigCase {
     const char *name;

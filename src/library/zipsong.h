@@ -1,0 +1,42 @@
+#pragma once
+// Songs shipped one to a zip: a video, or an MP3+G pair (a ".cdg" and an
+// ".mp3" of the same base name). Zips come from strangers, so one is
+// unpacked only when everything it lists has been looked at, and only the
+// song's own files are written, into a private folder of ours.
+
+#include "app/errors.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+
+namespace lirana {
+
+struct ZipLimits {
+    int maxEntries = 16;              // files listed, song or not
+    qint64 maxEntryBytes = 1LL << 30; // one file, unpacked
+    int maxRatio = 200;               // unpacked bytes per packed byte
+};
+
+// The unpacking stopped because it was asked to; nothing of it is left.
+class UnpackCancelled : public Error {
+public:
+    using Error::Error;
+};
+
+// Whether a file name ends in ".zip" (any letter case).
+bool isZipFileName(const QString &name);
+
+// Unpacks the one song the zip holds into `folder` (which must exist, be a
+// folder and not a link, belong to this user and be closed to others) and
+// returns the absolute path to hand the player: the video, or the ".cdg" of
+// the pair, with its ".mp3" beside it under the names the zip gives them.
+// Any other file the zip holds counts toward the limits but is not written.
+// Throws lirana::Error with the reason, and UnpackCancelled when `cancel`
+// (looked at between blocks) is set; either way the folder is left as it
+// was found.
+QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimits &limits = {},
+                   const std::atomic<bool> *cancel = nullptr);
+
+} // namespace lirana
