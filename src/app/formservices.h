@@ -23,6 +23,9 @@ struct FormServices {
     std::function<std::unique_ptr<SoundPlayer>()> makeSoundPlayer;
     // The single-instance lock file; empty: the user's runtime folder.
     QString instanceLockPath;
+    // Where zipped songs are unpacked (see SongScratch); empty: the user's
+    // own place for it.
+    QString scratchBase;
 
     QString mediaFolder() const { return programFolder + QStringLiteral("LMUSIC"); }
 };

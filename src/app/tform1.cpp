@@ -7,6 +7,7 @@
 #include "app/layout.h"
 #include "app/speedbutton.h"
 #include "download/fetch.h"
+#include "library/songscratch.h"
 #include "settings/picturebox.h"
 
 #include <QDir>
@@ -279,6 +280,8 @@ void TForm1::FormCreate()
         QDir().mkdir(services_.mediaFolder());
     // Downloads cut short when the program was last ended.
     removeStalePartFiles(services_.mediaFolder());
+    // A zipped song left unpacked by a program that was killed.
+    SongScratch(services_.scratchBase).remove();
 
     if (Panel3)
         Panel3->move(Panel3->x(), L::kProgressPanelTop);

@@ -27,6 +27,7 @@ class Memo;
 class Panel;
 class PictureBox;
 class SearchBox;
+class SongUnpacker;
 class SpeedButton;
 } // namespace lirana
 
@@ -115,6 +116,18 @@ private:
     // Next and Previous are one algorithm with three differences.
     enum class Step { Next, Previous };
     void stepPlaylist(Step step);
+    // A zipped song plays once it is unpacked, off this thread. With title,
+    // the banner follows as after Previous; with report, what fails when it
+    // starts is reported, as for "r".
+    void startZipped(const QString &path, bool title, bool report);
+    void zippedReady(const QString &media);
+    void zippedFailed();
+    // A song that is not zipped starts: the last one unpacked goes.
+    void leaveZipped();
+    lirana::SongUnpacker *unpacker_ = nullptr;
+    bool zipInUse_ = false;
+    bool zipTitle_ = false;
+    bool zipReport_ = false;
     // Starts the cover timer unless it already counts down.
     void enableCoverTimer();
     // Runs Timer3Timer, never before the full three seconds have passed.

@@ -11,7 +11,10 @@
 #include "app/speedbutton.h"
 #include "playback/filelistbox.h"
 #include "playback/playbackconstants.h"
+#include "library/library.h"
 #include "library/searchbox.h"
+#include "library/songscratch.h"
+#include "library/songunpacker.h"
 #include "playback/titlebanner.h"
 
 #include <QApplication>
@@ -30,6 +33,9 @@ void TForm1::buildPlayback()
     FileListBox1->setBaseFolder(services_.programFolder);
     connect(FileListBox1, &FileListBox::dblClick, this,
             [this] { guarded([this] { FileListBox1DblClick(); }); });
+    unpacker_ = new SongUnpacker(SongScratch(services_.scratchBase), ZipLimits{}, this);
+    connect(unpacker_, &SongUnpacker::ready, this, &TForm1::zippedReady);
+    connect(unpacker_, &SongUnpacker::failed, this, &TForm1::zippedFailed);
     // No folder is read yet: the start-up loading chooses the one to list,
     // and a folder of many songs is read only once (startPlaylist).
     buildKeyShift();
@@ -82,6 +88,12 @@ void TForm1::stepPlaylist(Step step)
         const QString folder = FileListBox1->Directory();
         // Whatever the step achieved: with nothing selected this throws.
         const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
+        if (songKindOf(name) == SongKind::Zip) {
+            startZipped(localPathOfUrl(entryUrl(folder, name)), step == Step::Previous, false);
+            enableCoverTimer();
+            return;
+        }
+        leaveZipped();
         player().setUrl(entryUrl(folder, name));
         // A file gone since the folder was read is no error: nothing starts.
         // Tested on the name's bytes, which may not be UTF-8.
@@ -111,8 +123,63 @@ void TForm1::SpeedButton11Click()
 {
     const QString folder = FileListBox1->Directory();
     const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
+    if (songKindOf(name) == SongKind::Zip) {
+        startZipped(localPathOfUrl(entryUrl(folder, name)), false, true);
+        return;
+    }
+    leaveZipped();
     player().setUrl(entryUrl(folder, name));
     player().play();
+}
+
+void TForm1::startZipped(const QString &path, bool title, bool report)
+{
+    // A file gone since the folder was read is no error: nothing starts.
+    if (!isRegularFile(path))
+        return;
+    zipInUse_ = true;
+    zipTitle_ = title;
+    zipReport_ = report;
+    unpacker_->start(path);
+}
+
+void TForm1::zippedReady(const QString &media)
+{
+    auto start = [this, &media] {
+        player().setUrl(kUrlScheme + media);
+        if (zipTitle_)
+            CargaTítulo();
+        player().play();
+    };
+    if (zipReport_) {
+        guarded(start);
+        return;
+    }
+    try {
+        start();
+    } catch (...) {
+        // As Next: not reported.
+    }
+}
+
+void TForm1::zippedFailed()
+{
+    // A zip that holds no song, or one that may not be unpacked, plays
+    // nothing, like a broken file: the song before it stops, and the next
+    // Next goes on with the playlist.
+    try {
+        player().stop();
+    } catch (...) {
+        // Nothing was playing worth a word.
+    }
+}
+
+void TForm1::leaveZipped()
+{
+    if (!zipInUse_)
+        return;
+    zipInUse_ = false;
+    unpacker_->discard();
 }
 
 void TForm1::playTest(int Edita)

@@ -92,6 +92,7 @@ FormServices FormFixture::services()
         return f;
     };
     s.instanceLockPath = folder.file(QStringLiteral("instance.lock"));
+    s.scratchBase = folder.path();
     return s;
 }
 
