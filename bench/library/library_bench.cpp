@@ -2,7 +2,7 @@
 //
 //   bench_library read FOLDER [LOCALE]
 //     Reads FOLDER with its subfolders three ways, once each: readLibrary
-//     alone; a FileListBox going from an empty folder to FOLDER, from
+//     alone (also its processor time); a FileListBox going from an empty folder to FOLDER, from
 //     ApplyFilePath to the end of the paint that shows the new list; and
 //     the same list box reading FOLDER again (refresh) until the new read
 //     has replaced the old. Through both list box reads, and 300 ms after
@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -43,6 +44,15 @@ namespace {
 QElapsedTimer gClock;
 
 double nowMs() { return gClock.nsecsElapsed() / 1e6; }
+
+// The processor time of this thread, which the machine's other load
+// leaves alone.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Calls onPainted at the end of each paint of the widget: the paint event
 // is handed on from inside the filter, so the filter returns after it.
@@ -242,11 +252,13 @@ int readMode(const QString &folder, const QString &start)
 {
     LibraryOptions options;
     options.subfolders = true;
-    double t0 = nowMs();
+    const double c0 = threadCpuMs();
+    const double t0 = nowMs();
     const auto library = readLibrary(folder, options);
     const double readMs = nowMs() - t0;
-    std::printf("songs %lld\nreadlibrary_ms %.1f\n", static_cast<long long>(library->entries.size()),
-                readMs);
+    const double cpuMs = threadCpuMs() - c0;
+    std::printf("songs %lld\nreadlibrary_ms %.1f\nreadlibrary_cpu_ms %.1f\n",
+                static_cast<long long>(library->entries.size()), readMs, cpuMs);
 
     Window window(start);
     StallMeter meter;
