@@ -12,7 +12,9 @@
 # still), also when the same folder is read again (as after a file is
 # copied in); an idle window over 1 s shows what the machine adds alone.
 # find | sort is timed from here, which adds starting two processes: the line
-# "find+sort, empty folder" shows what that start costs.
+# "find+sort, empty folder" shows what that start costs. Processor times are
+# given too (readLibrary's thread; find and sort together), which the
+# machine's other load leaves alone: the two of them run side by side.
 # Each collation is paired with sort in the same locale: the user's (sort
 # with LC_ALL=C.UTF-8 when the user's is C) and es_ES (sort with
 # es_ES.UTF-8, made in the scratch folder when the system has none). The
@@ -43,17 +45,15 @@ if ! locale -a | grep -qix 'es_ES.utf-\?8'; then
 fi
 locales="user${es_sort:+ es_ES}"
 
-find_sort_ms() { # folder locale -> ms, the whole pipeline
-  local s e
-  s=${EPOCHREALTIME/./}
-  find "$1" -type f | LC_ALL="$2" sort >/dev/null
-  e=${EPOCHREALTIME/./}
-  awk -v d=$(( e - s )) 'BEGIN { printf "%.1f", d / 1000 }'
+find_sort() { # folder locale -> "ms cpu-ms": the whole pipeline, wall and processor time
+  local TIMEFORMAT='%3R %3U %3S' times
+  times=$( { time { find "$1" -type f | LC_ALL="$2" sort >/dev/null; }; } 2>&1 )
+  awk '{ printf "%.1f %.1f\n", $1 * 1000, ($2 + $3) * 1000 }' <<<"$times"
 }
 sort_locale() { [ "$1" = user ] && echo "$user_sort" || echo "$es_sort"; }
 
 # One untimed turn of each side: the folders are in the page cache for both.
-find_sort_ms "$lib" "$user_sort" >/dev/null
+find_sort "$lib" "$user_sort" >/dev/null
 "$build/bench/bench_library" read "$lib" >/dev/null
 
 declare -A t=()
@@ -64,13 +64,16 @@ for _ in $(seq "$runs"); do
     songs=$(awk '/^songs/ {print $2}' <<<"$out")
     lines=$(awk '/^lines/ {print $2}' <<<"$out")
     [ "$songs" = 100000 ] && [ "$lines" = 100000 ] || echo "run listed $songs songs, $lines lines" >&2
-    for m in readlibrary_ms listbox_ms stall_max_ms stall_p99_ms refresh_ms refresh_stall_max_ms \
+    for m in readlibrary_ms readlibrary_cpu_ms listbox_ms stall_max_ms stall_p99_ms refresh_ms refresh_stall_max_ms \
              refresh_stall_p99_ms idle_max_ms idle_p99_ms; do
       t[${m}_$loc]+="$(awk -v m=$m '$1 == m {print $2}' <<<"$out") "
     done
-    t[fs_$loc]+="$(find_sort_ms "$lib" "$(sort_locale $loc)") "
+    read -r ms cpu < <(find_sort "$lib" "$(sort_locale $loc)")
+    t[fs_$loc]+="$ms "
+    t[fscpu_$loc]+="$cpu "
   done
-  t[empty]+="$(find_sort_ms "$work/empty" "$user_sort") "
+  read -r ms _ < <(find_sort "$work/empty" "$user_sort")
+  t[empty]+="$ms "
 done
 load_end=$(bench_load)
 
@@ -85,6 +88,9 @@ for loc in $locales; do
   bench_stats lb "list box, ApplyFilePath to the list painted" ${t[listbox_ms_$loc]}
   bench_ratio "ratio readLibrary / find | sort" "$rl" "$fs"
   bench_ratio "ratio list box / find | sort" "$lb" "$fs"
+  bench_stats fsc "find | sort, processor time (both)" ${t[fscpu_$loc]}
+  bench_stats rlc "readLibrary, processor time" ${t[readlibrary_cpu_ms_$loc]}
+  bench_ratio "ratio of processor times" "$rlc" "$fsc"
   bench_stats _ "window stall while listing: longest gap" ${t[stall_max_ms_$loc]}
   bench_stats _ "window stall while listing: p99 gap" ${t[stall_p99_ms_$loc]}
   bench_stats _ "read again (refresh) to replaced" ${t[refresh_ms_$loc]}
