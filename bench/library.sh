@@ -13,13 +13,13 @@
 # copied in); an idle window over 1 s shows what the machine adds alone.
 # find | sort is timed from here, which adds starting two processes: the line
 # "find+sort, empty folder" shows what that start costs. Processor times are
-# given too (readLibrary's thread; find and sort together), which the
-# machine's other load leaves alone: the two of them run side by side.
+# given too, less touched by the machine's other load: readLibrary's thread,
+# and find's and sort's together (they run side by side).
 # Each collation is paired with sort in the same locale: the user's (sort
 # with LC_ALL=C.UTF-8 when the user's is C) and es_ES (sort with
-# es_ES.UTF-8, made in the scratch folder when the system has none). The
-# sides take turns run by run; the load average is printed at the start and
-# the end of that stretch.
+# es_ES.UTF-8, made in the scratch folder by localedef from the "locales"
+# package when the system has none). The sides take turns run by run; the
+# load average is printed at the start and the end of that stretch.
 set -euo pipefail
 if [ -z "${DISPLAY:-}" ]; then
   exec "$(dirname "$0")/../tests/support/own-display.sh" "$0" "$@"
@@ -41,6 +41,7 @@ if ! locale -a | grep -qix 'es_ES.utf-\?8'; then
     export LOCPATH="$work/locale"
   else
     es_sort=""
+    echo "(no es_ES.UTF-8 for sort, and localedef could not make one: the es_ES pair is left out)"
   fi
 fi
 locales="user${es_sort:+ es_ES}"
