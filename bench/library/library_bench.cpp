@@ -2,13 +2,14 @@
 //
 //   bench_library read FOLDER [LOCALE]
 //     Reads FOLDER with its subfolders three ways, once each: readLibrary
-//     alone (also its processor time); a FileListBox going from an empty folder to FOLDER, from
-//     ApplyFilePath to the end of the paint that shows the new list; and
-//     the same list box reading FOLDER again (refresh) until the new read
-//     has replaced the old. Through both list box reads, and 300 ms after
-//     each, a 1 ms timer on the window's thread records the gaps between its
-//     ticks: the longest is the longest the window stood still. The same timer over a second of an
-//     idle window shows what the machine alone adds.
+//     alone (also its processor time); a FileListBox going from a folder
+//     of three songs to FOLDER, from ApplyFilePath to the end of the paint
+//     that shows the new list; and the same list box reading FOLDER again
+//     (refresh) until the new read has replaced the old. Through both list
+//     box reads, and 300 ms after each, a 1 ms timer on the window's thread
+//     records the gaps between its ticks: the longest is the longest the
+//     window stood still. The same timer over a second of an idle window
+//     shows what the machine alone adds.
 //   bench_library search FOLDER LOCALE REPS TEXT...
 //     Lists FOLDER with its subfolders, then REPS times sets each TEXT as
 //     the search, one after another as typed, each timed from setSearch to
@@ -24,8 +25,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTimer>
