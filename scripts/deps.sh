@@ -8,7 +8,7 @@ LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
   qt6-translations-l10n"
 LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
   ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick mpv
-  python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev"
+  python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev locales"
 
 lirana_install() {
   local missing=()

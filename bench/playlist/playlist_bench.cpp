@@ -53,6 +53,9 @@ int main(int argc, char **argv)
     });
     const double box = medianMs(runs, [&] {
         lirana::FileListBox list;
+        // Folders are read off the window's thread now: waiting for the
+        // read here times the listing and showing alone, as before.
+        list.setQuickReadMs(600000);
         list.ApplyFilePath(folder);
     });
     std::printf("entries %lld\nplaylist_ms %.1f\nlistbox_ms %.1f\n",

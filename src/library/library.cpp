@@ -55,6 +55,31 @@ SongKind kindOfBytes(const char *name, size_t length)
     return SongKind::None;
 }
 
+// decodeFileName, without its checks on a name of ASCII bytes, which decode
+// one to one.
+QString decodeName(const char *name, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(name[i]) >= 0x80)
+            return decodeFileName(QByteArray::fromRawData(name, qsizetype(length)));
+    return QString::fromLatin1(name, qsizetype(length));
+}
+
+// toCaseFolded, without its table look-ups on ASCII text, where only A-Z
+// fold.
+QString caseFolded(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    QChar *to = out.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return text.toCaseFolded();
+        *to++ = u >= 'A' && u <= 'Z' ? QChar(char16_t(u - 'A' + 'a')) : c;
+    }
+    return out;
+}
+
 QString joinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -137,7 +162,7 @@ struct Walk {
                 file = S_ISREG(target.st_mode);
                 folder = S_ISDIR(target.st_mode);
             }
-            const QString decoded = decodeFileName(QByteArray::fromRawData(name, qsizetype(length)));
+            const QString decoded = decodeName(name, length);
             if (folder && options.subfolders) {
                 below.emplace_back(joinPath(absolute, decoded),
                                    relative.isEmpty() ? decoded : relative + QLatin1Char('/') + decoded);
@@ -175,7 +200,7 @@ void sortForList(QStringList &entries, std::vector<QString> &shown)
     std::vector<Keyed> keyed;
     keyed.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i)
-        keyed.push_back({collator.sortKey(shown[size_t(i)].toCaseFolded()), i});
+        keyed.push_back({collator.sortKey(caseFolded(shown[size_t(i)])), i});
     std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
         const int c = a.key.compare(b.key);
         return c != 0 ? c < 0 : entries.at(a.at) < entries.at(b.at);

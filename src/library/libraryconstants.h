@@ -16,6 +16,11 @@ inline constexpr int kMaxSongs = 100000;
 inline constexpr int kQuickReadMs = 30;
 // How often the count line follows a read in progress.
 inline constexpr int kReadProgressMs = 100;
+// Folders put under watch (or taken off it) per turn of the event loop.
+// Measured: Qt's watcher takes some 20 µs a folder, so the 2,200 folders of
+// a library of 100,000 songs held the window up 40 to 100 ms taken at once;
+// a slice takes about 5 ms.
+inline constexpr int kWatchSlice = 256;
 
 // The count line; %1 is a number as Spanish writes it ("12.345").
 inline constexpr char kOneSongText[] = "1 canción";

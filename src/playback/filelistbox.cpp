@@ -103,6 +103,9 @@ FileListBox::FileListBox(QWidget *parent) : QListView(parent), quickReadMs_(L::k
         if (!settle_.isActive())
             settle_.start();
     });
+    watchMore_.setSingleShot(true);
+    watchMore_.setInterval(0);
+    connect(&watchMore_, &QTimer::timeout, this, &FileListBox::watchSlice);
     progress_.setInterval(L::kReadProgressMs);
     connect(&progress_, &QTimer::timeout, this, &FileListBox::statusChanged);
     reader_.onFinished = [this](std::shared_ptr<const Library> library) {
@@ -197,23 +200,41 @@ void FileListBox::watchFolders()
             wanted.append(f);
     }
     const QStringList watched = watcher_.directories();
+    watchAdd_.clear();
+    watchRemove_.clear();
     if (watched == wanted)
         return;
     const QSet<QString> want(wanted.begin(), wanted.end());
     const QSet<QString> have(watched.begin(), watched.end());
-    QStringList gone, fresh;
     for (const QString &f : watched)
         if (!want.contains(f))
-            gone.append(f);
+            watchRemove_.append(f);
     for (const QString &f : wanted)
         if (!have.contains(f))
-            fresh.append(f);
+            watchAdd_.append(f);
+    // A library of up to a slice of folders is all watched before this returns.
+    watchSlice();
+}
+
+void FileListBox::watchSlice()
+{
+    int room = L::kWatchSlice;
+    auto take = [&room](QStringList &from) {
+        const QStringList part = from.mid(0, room);
+        from.remove(0, part.size());
+        room -= int(part.size());
+        return part;
+    };
+    const QStringList gone = take(watchRemove_);
     if (!gone.isEmpty())
         watcher_.removePaths(gone);
     // Beyond the system's limit on watches some folders go unwatched; a
     // change there shows at the next read.
+    const QStringList fresh = take(watchAdd_);
     if (!fresh.isEmpty())
         watcher_.addPaths(fresh);
+    if (!watchRemove_.isEmpty() || !watchAdd_.isEmpty())
+        watchMore_.start();
 }
 
 void FileListBox::showEntries()

@@ -96,12 +96,16 @@ private:
     void filter(bool narrowing);
     void highlightFirst();
     void watchFolders();
+    void watchSlice();
     int lineOfEntry(int entry) const;
 
     Playlist playlist_;
     SongListModel *model_ = nullptr;
     LibraryReader reader_;
     QFileSystemWatcher watcher_;
+    // Folders still to put under watch, or to take off it, a slice a turn.
+    QStringList watchAdd_, watchRemove_;
+    QTimer watchMore_;
     QTimer settle_;    // one read for a burst of changes
     QTimer progress_;  // the count while a read runs
     QString query_;    // searchKey of the search text

@@ -197,6 +197,31 @@ TEST(LibraryCount, SaysTheNumberAsSpanishWritesItAndTheCap)
     EXPECT_EQ(box.statusText(), "1 canción");
 }
 
+// The folders of a large library are put under watch a slice at a time;
+// those of the last slices are followed too.
+TEST(LibraryWatch, EveryFolderOfALargeLibraryIsFollowed)
+{
+    QTemporaryDir dir;
+    const int discs = 2 * library::kWatchSlice + 50;
+    QStringList names;
+    for (int i = 0; i < discs; ++i)
+        names << QStringLiteral("Disco %1/").arg(i) << QStringLiteral("Disco %1/a.mp4").arg(i);
+    populate(dir.path(), names);
+    FileListBox box;
+    box.setSubfolders(true);
+    box.ApplyFilePath(dir.path());
+    ASSERT_SOON(!box.reading());
+    const QStringList folders = box.playlist().library().folders;
+    ASSERT_EQ(folders.size(), discs + 1);
+    QTest::qWait(1000);  // a few turns of the event loop, a slice each
+
+    // One at a time: a read for one change lists the other as well.
+    touchFile(folders.last() + "/nueva.mp4");
+    EXPECT_SOON(box.lineCount() == discs + 1);
+    touchFile(folders.at(library::kWatchSlice) + "/nueva.mp4");
+    EXPECT_SOON(box.lineCount() == discs + 2);
+}
+
 // Every line is tall enough for the accents of capital letters: the ink of
 // each line's text lies inside its own line.
 TEST(LibraryLines, AccentedCapitalsShowWhole)
