@@ -25,6 +25,7 @@ struct RealForm {
         };
         services.makeSoundPlayer = [] { return std::make_unique<FakeSoundPlayer>(); };
         services.instanceLockPath = folder.file("instance.lock");
+        services.scratchBase = folder.path();
         form = std::make_unique<TForm1>(services);
         form->showFirst();
     }
