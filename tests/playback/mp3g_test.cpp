@@ -41,8 +41,6 @@ const QColor kSecond = cdgShown(QColor(0x00, 0x88, 0xff));
 const QRect kQuarterTiles(kCdgColumns / 2, kCdgRows / 2, kCdgColumns / 2, kCdgRows / 2);
 constexpr int kMp3Hz = 330;  // no video file here sounds like this
 
-const char *pathName(VideoPath p) { return p == VideoPath::OpenGL ? "OpenGL" : "Software"; }
-
 bool near(QRgb pixel, const QColor &c, int tolerance = 6)
 {
     return std::abs(qRed(pixel) - c.red()) <= tolerance && std::abs(qGreen(pixel) - c.green()) <= tolerance
@@ -148,8 +146,11 @@ TEST_P(Mp3GOnPath, ThePictureFillsTheAreaWithCrispEdgesAndVideosKeepTheirScalers
 
     CdgWindow w(GetParam());
     ASSERT_EQ(w.player->path(), GetParam());
-    const QString videoScale = w.player->core().text("scale");
-    const QString videoZimg = w.player->core().text("zimg-scaler");
+    // What a video is drawn with; a CD+G song sets these apart.
+    const char *const pictureOptions[] = {"scale", "dscale", "zimg-scaler", "sws-scaler", "vf"};
+    QStringList forVideos;
+    for (const char *name : pictureOptions)
+        forVideos << w.player->core().text(name);
     w.player->setUrl(fileUrl(song));
     w.player->play();
     ASSERT_TRUE(playsInto(w.player, song, 1.5));
@@ -178,8 +179,8 @@ TEST_P(Mp3GOnPath, ThePictureFillsTheAreaWithCrispEdgesAndVideosKeepTheirScalers
     w.player->setUrl(fileUrl(video));
     w.player->play();
     ASSERT_TRUE(playsInto(w.player, video, 0.5));
-    EXPECT_EQ(w.player->core().text("scale"), videoScale);
-    EXPECT_EQ(w.player->core().text("zimg-scaler"), videoZimg);
+    for (int i = 0; i < forVideos.size(); ++i)
+        EXPECT_EQ(w.player->core().text(pictureOptions[i]), forVideos[i]) << pictureOptions[i];
     EXPECT_EQ(w.player->core().text("audio-files"), QString()) << "no sound of the song before";
     EXPECT_SOON(Census(w.shot()).other > 1000);  // the test picture, smooth
 }

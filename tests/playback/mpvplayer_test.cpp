@@ -77,8 +77,6 @@ private:
     int saved_ = -1;
 };
 
-const char *pathName(VideoPath p) { return p == VideoPath::OpenGL ? "OpenGL" : "Software"; }
-
 class PlayerOnPath : public ::testing::TestWithParam<VideoPath> {
 protected:
     void SetUp() override

@@ -14,6 +14,8 @@
 
 namespace lirana::test {
 
+inline const char *pathName(VideoPath p) { return p == VideoPath::OpenGL ? "OpenGL" : "Software"; }
+
 struct PlayerWindow {
     explicit PlayerWindow(VideoPath path = videoPathForThisMachine(), QSize size = {320, 240})
     {
