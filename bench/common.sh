@@ -88,3 +88,27 @@ bench_first_paint() {
   echo "$mark_ms $(awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' /proc/$pid/status)"
   kill $pid; wait $pid 2>/dev/null || true
 }
+
+# Measures of a player process (after bench_prepare).
+# bench_window PID: its first visible window titled "Fandel", waited for.
+bench_window() { xdotool search --sync --all --onlyvisible --pid "$1" --name '^Fandel$' | head -1; }
+
+# bench_cpu_over PID SECONDS: "cpu-seconds rss-MiB" of the process over the
+# next SECONDS (user and system time; resident memory at the end).
+bench_cpu_over() {
+  local c0 c1 tick
+  tick=$(getconf CLK_TCK)
+  c0=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  sleep "$2"
+  c1=$(awk '{ print $14 + $15 }' "/proc/$1/stat")
+  echo "$(( c1 - c0 )) $(awk '/VmRSS/ { print $2 }' "/proc/$1/status")" \
+    | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
+}
+
+# bench_mpv_loadfile SOCKET FILE: hands FILE to an mpv started with
+# --input-ipc-server=SOCKET.
+bench_mpv_loadfile() {
+  /usr/bin/python3 -c 'import json, socket, sys
+s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
+s.sendall(json.dumps({"command": ["loadfile", sys.argv[2]]}).encode() + b"\n"); s.recv(4096)' "$1" "$2"
+}

@@ -40,18 +40,9 @@ rm -rf "$program/LMUSIC" && mkdir "$program/LMUSIC"
 marker=$(bench_sample_marker)
 cp "$short" "$program/LMUSIC/$marker"
 
-cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }   # clock ticks
-rss_of() { awk '/VmRSS/ { print $2 }' "/proc/$1/status"; }  # KiB
-tick=$(getconf CLK_TCK)
-window_of() { xdotool search --sync --all --onlyvisible --pid "$1" --name '^Fandel$' | head -1; }
+window_of() { bench_window "$1"; }
 press() { xdotool windowfocus --sync "$1" key "$2"; }
-cpu_over() { # pid -> "cpu-seconds rss-MiB" over the next 20 s
-  local c0 c1
-  c0=$(cpu_of $1)
-  sleep $seconds
-  c1=$(cpu_of $1)
-  echo "$(( c1 - c0 )) $(rss_of $1)" | awk -v t="$tick" '{ printf "%.2f %.1f\n", $1 / t, $2 / 1024 }'
-}
+cpu_over() { bench_cpu_over "$1" $seconds; } # pid -> "cpu-seconds rss-MiB" over the next 20 s
 key_cpu() { # command... -> "cpu-seconds rss-MiB" over 20 s from the key "s"
   local pid w
   "$@" >/dev/null 2>&1 &
@@ -69,9 +60,7 @@ mpv_cpu() { # -> the same, from mpv's loadfile, once its idle window shows
   pid=$!
   window_of $pid >/dev/null
   sleep 1
-  /usr/bin/python3 -c 'import json, socket, sys
-s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
-s.sendall(json.dumps({"command": ["loadfile", sys.argv[2]]}).encode() + b"\n"); s.recv(4096)' "$sock" "$song"
+  bench_mpv_loadfile "$sock" "$song"
   cpu_over $pid
   kill $pid; wait $pid 2>/dev/null || true
 }

@@ -225,21 +225,6 @@ SongKind songKindOf(const QString &name)
     return kindOfBytes(bytes.constData(), size_t(bytes.size()));
 }
 
-QString soundOfCdg(const QString &cdgName, const QStringList &siblings)
-{
-    if (songKindOf(cdgName) != SongKind::Cdg)
-        return {};
-    const QString base = cdgName.chopped(int(std::strlen(kCdgSuffix)));
-    QString best;
-    for (const QString &s : siblings) {
-        if (s.size() == base.size() + 4 && s.startsWith(base)
-            && s.endsWith(QLatin1String(kSoundSuffix), Qt::CaseInsensitive)
-            && (best.isNull() || s < best))
-            best = s;
-    }
-    return best;
-}
-
 QString searchKey(const QString &text)
 {
     QString out;

@@ -18,12 +18,8 @@ namespace lirana {
 // The kinds of file the playlist lists, by name alone.
 enum class SongKind { None, Video, Cdg, Zip };
 // The kind the name's extension (any letter case) says. A ".cdg" is a song
-// only with its ".mp3" beside it (see soundOfCdg).
+// only with the ".mp3" of its name beside it (see mp3g.h).
 SongKind songKindOf(const QString &name);
-// The name of the ".mp3" that goes with a ".cdg" of this name: the same
-// base name, the extension in any letter case, chosen among `siblings` (the
-// names of the same folder). Empty when there is none.
-QString soundOfCdg(const QString &cdgName, const QStringList &siblings);
 
 // The text a search compares: case-folded, accents taken off (á is a, Ñ is
 // n, ü is u), every run of white space one space.

@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <cstring>
+#include <vector>
 #include <mpv/client.h>
 
 namespace lirana {
@@ -193,6 +194,21 @@ void MpvCore::setFlag(const char *name, bool on)
 void MpvCore::setText(const char *name, const char *value)
 {
     if (int rc = mpv_set_property_string(mpv_, name, value); rc < 0)
+        fail(name, rc);
+}
+
+void MpvCore::setList(const char *name, const QByteArrayList &items)
+{
+    std::vector<mpv_node> nodes(size_t(items.size()));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i].format = MPV_FORMAT_STRING;
+        nodes[i].u.string = const_cast<char *>(items[qsizetype(i)].constData());
+    }
+    mpv_node_list list{int(nodes.size()), nodes.data(), nullptr};
+    mpv_node value;
+    value.format = MPV_FORMAT_NODE_ARRAY;
+    value.u.list = &list;
+    if (int rc = mpv_set_property(mpv_, name, MPV_FORMAT_NODE, &value); rc < 0)
         fail(name, rc);
 }
 

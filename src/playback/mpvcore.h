@@ -3,6 +3,7 @@
 // the UI thread, destroyed with its owner. Failing calls throw lirana::Error.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
 #include <functional>
 #include <initializer_list>
@@ -50,6 +51,9 @@ public:
     void loadFile(const char *path);
     void setFlag(const char *name, bool on);
     void setText(const char *name, const char *value);
+    // A list property from its items as they are, none split or parsed
+    // (a path list given as text would be cut at every ':').
+    void setList(const char *name, const QByteArrayList &items);
     // Units that add to a player (audio filters) hear its core's events too,
     // after the owner, for as long as the core lives.
     void addListener(std::function<void(const mpv_event &)> listener);

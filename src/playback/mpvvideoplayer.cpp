@@ -5,13 +5,46 @@
 #include "app/fsname.h"
 #include "playback/audiofilters.h"
 #include "playback/hwdec.h"
+#include "playback/mp3g.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
 
 #include <cstring>
+#include <iterator>
 #include <mpv/client.h>
 
 namespace lirana {
+
+namespace {
+
+// What a CD+G song sets apart from a video, option by option; videos keep
+// what mpv starts with.
+struct CdgOption {
+    const char *name, *value;
+};
+const CdgOption kCdgOptions[] = {
+    // The pictures are 300 × 216 pixels of flat colour, scaled up to the
+    // video area: nearest-neighbour scaling keeps their edges crisp where a
+    // video's scalers would blur them. The software path scales with zimg,
+    // or with swscale where zimg cannot convert; the OpenGL view scales
+    // pixel art itself (see MpvGlView), and mpv's scale/dscale serve where
+    // it cannot.
+    {"scale", "nearest"},
+    {"dscale", "nearest"},
+    {"zimg-scaler", "point"},
+    {"sws-scaler", "point"},
+    // Frames come as palette pictures. Handed them directly, libmpv's
+    // software renderer shows black in place of the last one once the
+    // graphics have ended and the sound plays on; turned into plain RGB at
+    // their own small size in the filter chain they show on either path.
+    {"vf", "format=fmt=bgr0"},
+};
+
+// The sound file of an MP3+G song is opened as an extra audio track of the
+// graphics file, through the same demuxer rules.
+constexpr char kExternalAudio[] = "audio-files";
+
+} // namespace
 
 QString localPathOfUrl(const QString &url)
 {
@@ -29,7 +62,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // Video only: no on-screen controls, keys, messages or scripts of mpv's
     // own, and nothing starts until play is asked for. A media file opens
     // nothing else: no playlist, reference, subtitle or sound file beside
-    // it, no network address; only plain media formats are demuxed.
+    // it, no network address; only plain media formats are demuxed. (The
+    // player itself adds an MP3+G song's sound: see load.)
     const HardwareDecoding hw = hardwareDecodingFor();
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
@@ -45,8 +79,11 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
             {"access-references", "no"}, {"demuxer", "lavf"},
             {"gpu-hwdec-interop", hw.interop},
+            // Media containers and raw streams only (the MPEG-1/2 video of
+            // some ".mpg" files, CD+G graphics); mp3 also for MP3+G sound.
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
-                               "matroska,webm,avi,flv,mpegts,mpeg,asf,ogg,wav,mp3,aac,flac]"},
+                               "matroska,webm,avi,flv,mpegts,mpeg,mpegvideo,asf,ogg,wav,mp3,aac,"
+                               "flac,cdg]"},
             // The software path scales as mpv's own window does (zimg,
             // lanczos). swscale's fast bilinear filter (sws-allow-zimg=no)
             // would save about an eighth of the CPU, but a bilinear filter
@@ -57,6 +94,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     core_->observe("idle-active", MPV_FORMAT_FLAG);
     core_->observe("time-pos", MPV_FORMAT_DOUBLE);
     core_->observe("vo-configured", MPV_FORMAT_FLAG);
+    for (const CdgOption &option : kCdgOptions)
+        videoOptions_ << core_->text(option.name).toUtf8();
     makeView(path);
     audio_ = std::make_unique<AudioFilters>(*core_);
 }
@@ -95,6 +134,7 @@ void MpvVideoPlayer::makeView(VideoPath path)
         }
     };
     view_->frameEndsBlank = [this] { return fileLoaded_; };
+    view_->setPixelArt(cdgOptions_ ? kCdgPictureSize : QSize());
     view_->setBlank(!videoShown_);
     view_->widget()->setGeometry(rect());
     view_->widget()->show();
@@ -140,6 +180,16 @@ void MpvVideoPlayer::load(const QString &path)
 {
     if (fileLoaded_)
         benchDrops();
+    // An MP3+G song's sound plays with its graphics; every other item has
+    // only its own tracks. A CD+G file without its sound plays silent.
+    // mpv takes these as it starts the file, so they are set first.
+    const bool cdg = isCdgGraphics(path);
+    const QString sound = cdg ? soundOfCdg(path) : QString();
+    core_->setList(kExternalAudio, sound.isEmpty() ? QByteArrayList() : QByteArrayList{encodeFileName(sound)});
+    setCdgOptions(cdg);
+    // Every item, a CD+G one above all, starts from its beginning: nothing
+    // here seeks and no position is resumed. CD+G packets draw on what the
+    // packets before them drew, so one started in its middle shows black.
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
@@ -147,6 +197,20 @@ void MpvVideoPlayer::load(const QString &path)
     idle_ = false;
     awaitingFrame_ = false;
     benchMark("load");
+}
+
+void MpvVideoPlayer::setCdgOptions(bool cdg)
+{
+    if (cdg == cdgOptions_)
+        return;
+    for (size_t i = 0; i < std::size(kCdgOptions); ++i) {
+        const QByteArray value = cdg ? QByteArray(kCdgOptions[i].value) : videoOptions_.value(qsizetype(i));
+        // One refused leaves the picture soft, and the song plays all the same.
+        mpv_set_property_string(core_->handle(), kCdgOptions[i].name, value.constData());
+    }
+    cdgOptions_ = cdg;
+    if (view_)
+        view_->setPixelArt(cdg ? kCdgPictureSize : QSize());
 }
 
 void MpvVideoPlayer::benchDrops()

@@ -7,6 +7,7 @@
 #include "playback/mpvvideopath.h"
 #include "playback/videoplayer.h"
 
+#include <QByteArrayList>
 #include <QImage>
 #include <QWidget>
 #include <memory>
@@ -60,6 +61,8 @@ private:
     void makeView(VideoPath path);
     void load(const QString &path);
     void startInOwnKey();
+    // A CD+G song's picture options (crisp scaling), or a video's.
+    void setCdgOptions(bool cdg);
     void benchDrops();
 
     std::unique_ptr<MpvCore> core_;
@@ -73,6 +76,8 @@ private:
     bool fileLoaded_ = false;
     double position_ = -1;
     bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
+    bool cdgOptions_ = false;
+    QByteArrayList videoOptions_;  // as mpv starts, in the order of kCdgOptions
 };
 
 } // namespace lirana

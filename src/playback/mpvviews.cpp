@@ -81,6 +81,16 @@ void freeRender(mpv_render_context *&render)
     render = nullptr;
 }
 
+// Where pixel art of this size lies in an area: as large as fits, its
+// proportions kept, in the middle.
+QRect pixelArtRect(QSize picture, QSize area)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return {};
+    const QSize fitted = picture.scaled(area, Qt::KeepAspectRatio);
+    return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
+}
+
 // QImage::Format_RGB32 holds 0xffRRGGBB words: these bytes in memory.
 constexpr const char *kSwFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
 constexpr size_t kRowAlignment = 64;
@@ -146,7 +156,11 @@ void MpvGlView::initializeGL()
     });
 }
 
-void MpvGlView::freeRenderContext() { freeRender(render_); }
+void MpvGlView::freeRenderContext()
+{
+    native_.reset();
+    freeRender(render_);
+}
 
 void MpvGlView::paintGL()
 {
@@ -170,8 +184,15 @@ void MpvGlView::paintGL()
 void MpvGlView::renderFrame()
 {
     const qreal dpr = devicePixelRatioF();
-    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), int(width() * dpr),
-                       int(height() * dpr), 0};
+    const QSize area(int(width() * dpr), int(height() * dpr));
+    // Without a framebuffer blit (OpenGL 2.1 lacking the extension) mpv
+    // scales the pixel art itself, with its nearest-neighbour scaler.
+    const bool native = pixelArt_.isValid() && QOpenGLFramebufferObject::hasOpenGLFramebufferBlit();
+    if (native && (!native_ || native_->size() != pixelArt_))
+        native_ = std::make_unique<QOpenGLFramebufferObject>(pixelArt_);
+    const QSize size = native ? pixelArt_ : area;
+    mpv_opengl_fbo fbo{static_cast<int>(native ? native_->handle() : defaultFramebufferObject()),
+                       size.width(), size.height(), 0};
     int flip = 1;
     // Drawn at the frame's time (see frameReady): mpv need not hold this
     // thread until then.
@@ -184,6 +205,24 @@ void MpvGlView::renderFrame()
     };
     mpv_render_context_render(render_, params);
     rendered_ = true;
+    if (native) {
+        QOpenGLFunctions *f = context()->functions();
+        f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        f->glDisable(GL_SCISSOR_TEST);
+        f->glClearColor(0, 0, 0, 1);
+        f->glClear(GL_COLOR_BUFFER_BIT);
+        QOpenGLFramebufferObject::blitFramebuffer(nullptr, pixelArtRect(pixelArt_, area), native_.get(),
+                                                  QRect(QPoint(), pixelArt_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    }
+}
+
+void MpvGlView::setPixelArt(QSize size)
+{
+    if (size == pixelArt_)
+        return;
+    pixelArt_ = size;
+    update();
 }
 
 void MpvGlView::frameReady()

@@ -4,6 +4,7 @@
 // plain widget paints. Both lie under the window's own panels.
 
 #include <QImage>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QThread>
 #include <QTimer>
@@ -26,6 +27,10 @@ public:
     virtual void setBlank(bool blank) = 0;
     // What the video area shows now.
     virtual QImage frame() = 0;
+    // Pixel art (a CD+G picture of this size): scaled up to the video area
+    // pixel for pixel, its proportions kept. An empty size: a video, scaled
+    // smoothly. Views whose scaler mpv sets alone need nothing here.
+    virtual void setPixelArt(QSize size) { (void)size; }
     // Called when a video frame not shown before has been painted (not the
     // last one drawn again).
     std::function<void()> onFrameShown;
@@ -46,6 +51,7 @@ public:
     QWidget *widget() override { return this; }
     void setBlank(bool blank) override;
     QImage frame() override { return grabFramebuffer(); }
+    void setPixelArt(QSize size) override;
     // Called once, queued, when mpv cannot render with this OpenGL.
     std::function<void(const QString &reason)> onFailure;
     // mpv has something new to draw (its update callback, queued).
@@ -62,6 +68,12 @@ private:
 
     mpv_handle *mpv_;
     mpv_render_context *render_ = nullptr;
+    // Pixel art is drawn by mpv at its own size into native_, then
+    // stretched onto the widget by OpenGL's nearest-texel blit: mpv's own
+    // "nearest" scaler weighs two texels where a pixel's centre falls on
+    // their edge, and blends there.
+    QSize pixelArt_;
+    std::unique_ptr<QOpenGLFramebufferObject> native_;
     // The next frame is painted at the time mpv means it to be seen.
     QTimer due_;
     bool blank_ = true;

@@ -107,14 +107,12 @@ TEST(LibraryCap, MoreSongsThanTheCapAreSaidNotHidden)
     EXPECT_FALSE(library->truncated);
 }
 
-TEST(LibraryKinds, TheSoundOfACdgIsItsMp3InAnyCase)
+TEST(LibraryKinds, TheExtensionSaysTheKindInAnyCase)
 {
     EXPECT_EQ(songKindOf("x.CdG"), SongKind::Cdg);
     EXPECT_EQ(songKindOf("x.mpeg"), SongKind::Video);
     EXPECT_EQ(songKindOf("x.Zip"), SongKind::Zip);
     EXPECT_EQ(songKindOf("x.mp3"), SongKind::None);
-    EXPECT_EQ(soundOfCdg("Tema.cdg", {"Tema.cdg", "tema.mp3", "Tema.MP3", "Tema.mp3"}), "Tema.MP3");
-    EXPECT_EQ(soundOfCdg("Tema.cdg", {"Tema.cdg", "Tema.ogg"}), QString());
 }
 
 struct SearchCase {

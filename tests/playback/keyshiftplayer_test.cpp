@@ -3,6 +3,7 @@
 
 #include "fixtures.h"
 #include "pcmaudio.h"
+#include "playerwindow.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvvideopath.h"
@@ -15,32 +16,6 @@
 
 using namespace lirana;
 using namespace lirana::test;
-
-namespace {
-
-struct PlayerWindow {
-    QWidget window;
-    MpvVideoPlayer *player = new MpvVideoPlayer(videoPathForThisMachine(), &window);
-    PlayerWindow()
-    {
-        window.resize(320, 240);
-        player->setGeometry(0, 0, 320, 240);
-        window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    // The sound goes to a file; must come before the first item.
-    void soundTo(const QString &wav)
-    {
-        mpv_handle *h = player->core().handle();
-        const QByteArray file = wav.toUtf8();
-        for (const auto &[name, value] :
-             {std::pair{"ao-pcm-file", file.constData()}, {"audio-format", "s16"},
-              {"audio-channels", "mono"}, {"ao", "pcm"}})
-            EXPECT_GE(mpv_set_property_string(h, name, value), 0) << name;
-    }
-};
-
-} // namespace
 
 TEST(MpvVideoPlayerFeatures, PlaysWithThisMachinesHardwareDecodingChoice)
 {

@@ -4,6 +4,7 @@
 // never opens another.
 
 #include "fixtures.h"
+#include "playerwindow.h"
 #include "realform.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"
@@ -74,21 +75,6 @@ private:
     }
     std::FILE *file_;
     int saved_ = -1;
-};
-
-const char *pathName(VideoPath p) { return p == VideoPath::OpenGL ? "OpenGL" : "Software"; }
-
-// A window holding the player on the path under test.
-struct PlayerWindow {
-    explicit PlayerWindow(VideoPath path, QSize size = {320, 240})
-    {
-        window.resize(size);
-        player = new MpvVideoPlayer(path, &window);
-        player->setGeometry(QRect(QPoint(), size));
-        window.show();
-    }
-    QWidget window;
-    MpvVideoPlayer *player = nullptr;
 };
 
 class PlayerOnPath : public ::testing::TestWithParam<VideoPath> {

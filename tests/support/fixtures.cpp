@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace lirana::test {
@@ -34,29 +35,83 @@ QString TempProgramFolder::installProgram() const
     return target;
 }
 
-void makeMp4(const QString &path, int seconds)
+namespace {
+
+// ffmpeg is slow to start: each kind of file is made once, as `name` in a
+// folder of its own, by ffmpeg with these arguments before the output, and
+// then copied to where a test wants it.
+void copyOfMade(const QString &path, const QString &name, const QStringList &args)
 {
     static QTemporaryDir cache;
-    static QMap<int, QString> made;
-    if (!made.contains(seconds)) {
-        const QString master = cache.filePath(QStringLiteral("master%1.mp4").arg(seconds));
+    static QMap<QString, QString> made;
+    if (!made.contains(name)) {
+        const QString master = cache.filePath(name);
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("testsrc=size=320x240:rate=25"), QStringLiteral("-f"),
-                      QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440"), QStringLiteral("-t"),
-                      QString::number(seconds), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
-                      QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest"),
-                      master});
+                     QStringList{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y")}
+                         + args + QStringList{master});
         ffmpeg.waitForFinished(120000);
         if (ffmpeg.exitCode() != 0 || !QFile::exists(master))
             ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
-        made[seconds] = master;
+        made[name] = master;
     }
     QFile::remove(path);
-    QFile::copy(made[seconds], path);
+    QFile::copy(made[name], path);
+}
+
+QStringList lavfi(const QString &graph) { return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), graph}; }
+
+const QString kTestPicture = QStringLiteral("testsrc=size=320x240:rate=25");
+
+} // namespace
+
+void makeMp4(const QString &path, int seconds)
+{
+    copyOfMade(path, QStringLiteral("master%1.mp4").arg(seconds),
+               lavfi(kTestPicture) + lavfi(QStringLiteral("sine=frequency=440"))
+                   + QStringList{QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                                 QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                 QStringLiteral("-shortest")});
+}
+
+void makeMp3(const QString &path, int seconds, int hz)
+{
+    copyOfMade(path, QStringLiteral("tone%1-%2.mp3").arg(seconds).arg(hz),
+               lavfi(QStringLiteral("sine=frequency=%1:duration=%2").arg(hz).arg(seconds))
+                   + QStringList{QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
+                                 QStringLiteral("44100"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                 QStringLiteral("-b:a"), QStringLiteral("64k")});
+}
+
+void makeVideo(const QString &path, const QString &kind, int seconds)
+{
+    struct Kind {
+        const char *name, *video, *audio;
+    };
+    static const Kind kinds[] = {
+        {"mkv", "libx264", "aac"},    {"webm", "libvpx", "libvorbis"}, {"avi", "mpeg4", "libmp3lame"},
+        {"mov", "mpeg4", "aac"},      {"m4v", "libx264", "aac"},        {"mpg", "mpeg1video", "mp2"},
+    };
+    const auto k = std::find_if(std::begin(kinds), std::end(kinds),
+                                [&](const Kind &c) { return kind == QLatin1String(c.name); });
+    if (k == std::end(kinds)) {
+        ADD_FAILURE() << "no such kind of video: " << kind.toStdString();
+        return;
+    }
+    // Few and small frames, so that even VP8 encodes in a moment.
+    QStringList args = lavfi(kTestPicture) + lavfi(QStringLiteral("sine=frequency=440"))
+        + QStringList{QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                      QLatin1String(k->video), QStringLiteral("-c:a"), QLatin1String(k->audio),
+                      QStringLiteral("-shortest")};
+    if (kind == QLatin1String("webm"))
+        args << QStringLiteral("-deadline") << QStringLiteral("realtime") << QStringLiteral("-cpu-used")
+             << QStringLiteral("8") << QStringLiteral("-b:v") << QStringLiteral("300k");
+    if (QLatin1String(k->video) == QLatin1String("libx264"))
+        args << QStringLiteral("-preset") << QStringLiteral("ultrafast") << QStringLiteral("-pix_fmt")
+             << QStringLiteral("yuv420p");
+    if (kind == QLatin1String("m4v"))
+        args << QStringLiteral("-f") << QStringLiteral("ipod");
+    copyOfMade(path, QStringLiteral("video%1.%2").arg(seconds).arg(kind), args);
 }
 
 void touch(const QString &path, const QByteArray &content)

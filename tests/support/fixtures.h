@@ -68,9 +68,16 @@ private:
     QTemporaryDir dir_;
 };
 
-// Writes a small real mp4 (video and sound) made by ffmpeg. Made once per
-// length and then copied, since ffmpeg is slow to start.
+// Writes a small real mp4 (video and sound) made by ffmpeg. Like the files
+// below, made once per kind and length and then copied, since ffmpeg is slow
+// to start.
 void makeMp4(const QString &path, int seconds = 2);
+// A sine tone as MP3 (mono, 44.1 kHz), the sound of an MP3+G song.
+void makeMp3(const QString &path, int seconds, int hz = 440);
+// A small test-pattern video with a 440 Hz tone in another container:
+// "mkv" (H.264, AAC), "webm" (VP8, Vorbis), "avi" (MPEG-4, MP3), "mov"
+// (MPEG-4, AAC), "m4v" (H.264, AAC), "mpg" (MPEG-1, MP2 in a program stream).
+void makeVideo(const QString &path, const QString &kind, int seconds);
 // An empty file, for playlists whose files are never decoded.
 void touch(const QString &path, const QByteArray &content = QByteArray());
 

@@ -1,0 +1,34 @@
+#include "playback/mp3g.h"
+
+#include "app/fsname.h"
+
+namespace lirana {
+
+namespace {
+
+const QLatin1String kCdgSuffix{".cdg"};
+// Every case of ".mp3", the plain lower case first. Tried in turn rather
+// than listing the folder, which may hold a whole library.
+const char *const kSoundSuffixes[] = {".mp3", ".MP3", ".Mp3", ".mP3"};
+
+} // namespace
+
+bool isCdgGraphics(const QString &path)
+{
+    return path.endsWith(kCdgSuffix, Qt::CaseInsensitive);
+}
+
+QString soundOfCdg(const QString &cdgPath)
+{
+    if (!isCdgGraphics(cdgPath))
+        return {};
+    const QString base = cdgPath.chopped(kCdgSuffix.size());
+    for (const char *suffix : kSoundSuffixes) {
+        const QString sound = base + QLatin1String(suffix);
+        if (isRegularFile(sound))
+            return sound;
+    }
+    return {};
+}
+
+} // namespace lirana
