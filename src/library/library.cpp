@@ -3,7 +3,6 @@
 #include "app/fsname.h"
 
 #include <QCollator>
-#include <QHash>
 #include <QSet>
 
 #include <dirent.h>
@@ -20,24 +19,23 @@ namespace lirana {
 
 namespace {
 
-constexpr const char *kVideoSuffixes[] = {".mp4", ".mkv", ".webm", ".avi",
-                                          ".mov", ".m4v", ".mpg", ".mpeg"};
-constexpr char kCdgSuffix[] = ".cdg";
-constexpr char kSoundSuffix[] = ".mp3";
-constexpr char kZipSuffix[] = ".zip";
+using library::kAudioSuffix;
+using library::kGraphicsSuffix;
+using library::kVideoSuffixes;
+using library::kZipSuffix;
 
-// ASCII suffix test on a name's bytes, in any letter case.
-bool endsWithBytes(const char *name, size_t length, const char *suffix)
+// Whether a name's bytes end in "." and the extension, in any letter case.
+bool hasExtension(const char *name, size_t length, const char *extension)
 {
-    const size_t n = std::strlen(suffix);
-    if (length <= n)
+    const size_t n = std::strlen(extension);
+    if (length <= n + 1 || name[length - n - 1] != '.')
         return false;
     const char *tail = name + length - n;
     for (size_t i = 0; i < n; ++i) {
         char c = tail[i];
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-        if (c != suffix[i])
+        if (c != extension[i])
             return false;
     }
     return true;
@@ -45,12 +43,12 @@ bool endsWithBytes(const char *name, size_t length, const char *suffix)
 
 SongKind kindOfBytes(const char *name, size_t length)
 {
-    for (const char *suffix : kVideoSuffixes)
-        if (endsWithBytes(name, length, suffix))
+    for (const char *extension : kVideoSuffixes)
+        if (hasExtension(name, length, extension))
             return SongKind::Video;
-    if (endsWithBytes(name, length, kCdgSuffix))
+    if (hasExtension(name, length, kGraphicsSuffix))
         return SongKind::Cdg;
-    if (endsWithBytes(name, length, kZipSuffix))
+    if (hasExtension(name, length, kZipSuffix))
         return SongKind::Zip;
     return SongKind::None;
 }
@@ -148,7 +146,7 @@ struct Walk {
                 continue;  // hidden, and "." and ".."
             const size_t length = std::strlen(name);
             const SongKind kind = kindOfBytes(name, length);
-            const bool sound = kind == SongKind::None && endsWithBytes(name, length, kSoundSuffix);
+            const bool sound = kind == SongKind::None && hasExtension(name, length, kAudioSuffix);
             const bool maybeFolder = options.subfolders
                                      && (e->d_type == DT_DIR || e->d_type == DT_LNK || e->d_type == DT_UNKNOWN);
             if (kind == SongKind::None && !sound && !maybeFolder)
@@ -167,7 +165,7 @@ struct Walk {
                 below.emplace_back(joinPath(absolute, decoded),
                                    relative.isEmpty() ? decoded : relative + QLatin1Char('/') + decoded);
             } else if (file && sound) {
-                soundBases.insert(decoded.chopped(int(std::strlen(kSoundSuffix))));
+                soundBases.insert(decoded.chopped(int(std::strlen(kAudioSuffix)) + 1));
             } else if (file && kind != SongKind::None) {
                 candidates.push_back({decoded, kind});
             }
@@ -175,7 +173,7 @@ struct Walk {
         const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
         for (const Named &c : candidates) {
             if (c.kind == SongKind::Cdg
-                && !soundBases.contains(c.name.chopped(int(std::strlen(kCdgSuffix)))))
+                && !soundBases.contains(c.name.chopped(int(std::strlen(kGraphicsSuffix)) + 1)))
                 continue;
             addSong(prefix + c.name);
             if (truncated)

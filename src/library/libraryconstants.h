@@ -4,7 +4,18 @@
 
 #include <QRect>
 
+#include <array>
+
 namespace lirana::library {
+
+// The extensions of the files that make songs, after the dot and compared
+// without regard to letter case: videos, the two halves of an MP3+G song
+// (the graphics and their sound), and zipped songs.
+inline constexpr std::array<const char *, 8> kVideoSuffixes = {
+    "mp4", "mkv", "webm", "avi", "mov", "m4v", "mpg", "mpeg"};
+inline constexpr char kGraphicsSuffix[] = "cdg";
+inline constexpr char kAudioSuffix[] = "mp3";
+inline constexpr char kZipSuffix[] = "zip";
 
 // Songs a list holds at most. Measured: 100,000 songs read, sorted and
 // indexed for search in well under a second, and searched per keystroke in

@@ -2,18 +2,11 @@
 // Fixed texts, names and measures of zipped songs and their scratch folder,
 // in one place.
 
+#include "library/libraryconstants.h"
+
 #include <QtGlobal>
 
-#include <array>
-
 namespace lirana::library {
-
-// File endings, compared without regard to letter case.
-inline constexpr char kZipSuffix[] = "zip";
-inline constexpr std::array<const char *, 8> kVideoSuffixes = {
-    "mp4", "mkv", "webm", "avi", "mov", "m4v", "mpg", "mpeg"};
-inline constexpr char kGraphicsSuffix[] = "cdg";
-inline constexpr char kAudioSuffix[] = "mp3";
 
 // Bytes asked of the zip file at a time. Stored entries come through in
 // blocks of this size; deflated ones in libarchive's own (256 KiB).

@@ -433,14 +433,6 @@ void writeSong(int zipFd, qint64 zipBytes, int folderFd, const Song &song,
 
 } // namespace
 
-bool isZipFileName(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0
-           && QStringView(name).mid(dot + 1).compare(QLatin1String(kZipSuffix), Qt::CaseInsensitive)
-                  == 0;
-}
-
 QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimits &limits,
                    const std::atomic<bool> *cancel)
 {

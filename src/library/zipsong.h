@@ -25,9 +25,6 @@ public:
     using Error::Error;
 };
 
-// Whether a file name ends in ".zip" (any letter case).
-bool isZipFileName(const QString &name);
-
 // Unpacks the one song the zip holds into `folder` (which must exist, be a
 // folder and not a link, belong to this user and be closed to others) and
 // returns the absolute path to hand the player: the video, or the ".cdg" of

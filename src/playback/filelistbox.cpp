@@ -241,39 +241,30 @@ void FileListBox::showEntries()
 {
     if (searching())
         filter(false);
+    showLines();
+}
+
+void FileListBox::showLines()
+{
     {
         QScopedValueRollback<bool> guard(syncing_, true);
         model_->reset();
-        if (searching())
-            highlightFirst();
+        // A search highlights the first song it found.
+        if (searching() && !found_.empty()) {
+            const QModelIndex first = model_->index(0, 0);
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+            scrollTo(first);
+        }
     }
     showSelection();
-}
-
-void FileListBox::highlightFirst()
-{
-    if (found_.empty())
-        return;
-    const QModelIndex first = model_->index(0, 0);
-    selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
-    scrollTo(first);
-}
-
-int FileListBox::lineOfEntry(int entry) const
-{
-    if (entry < 0)
-        return -1;
-    if (!searching())
-        return entry;
-    const auto it = std::lower_bound(found_.begin(), found_.end(), entry);
-    return it != found_.end() && *it == entry ? int(it - found_.begin()) : -1;
 }
 
 void FileListBox::showSelection()
 {
     if (searching())
         return;  // the highlight is the search's own
-    const int line = lineOfEntry(playlist_.itemIndex());
+    // Not searching, every entry is a line, in the same place.
+    const int line = playlist_.itemIndex();
     const QModelIndex index = model_->index(line, 0);
     if (currentIndex().row() == line && (line < 0 || selectionModel()->isSelected(index)))
         return;
@@ -300,13 +291,7 @@ void FileListBox::setSearch(const QString &text)
         filter(narrowing);
     else
         found_.clear();
-    {
-        QScopedValueRollback<bool> guard(syncing_, true);
-        model_->reset();
-        if (searching())
-            highlightFirst();
-    }
-    showSelection();
+    showLines();
 }
 
 void FileListBox::filter(bool narrowing)

@@ -91,13 +91,12 @@ protected:
 private:
     void startRead(const QString &folder);
     void adopt(std::shared_ptr<const Library> library);
-    void showEntries();
+    void showEntries();   // the entries changed
+    void showLines();     // the lines changed: the entries, or what a search found
     void showSelection();
     void filter(bool narrowing);
-    void highlightFirst();
     void watchFolders();
     void watchSlice();
-    int lineOfEntry(int entry) const;
 
     Playlist playlist_;
     SongListModel *model_ = nullptr;

@@ -1,12 +1,14 @@
 #include "playback/mp3g.h"
 
 #include "app/fsname.h"
+#include "library/library.h"
+
+#include <cstring>
 
 namespace lirana {
 
 namespace {
 
-const QLatin1String kCdgSuffix{".cdg"};
 // Every case of ".mp3", the plain lower case first. Tried in turn rather
 // than listing the folder, which may hold a whole library.
 const char *const kSoundSuffixes[] = {".mp3", ".MP3", ".Mp3", ".mP3"};
@@ -15,14 +17,14 @@ const char *const kSoundSuffixes[] = {".mp3", ".MP3", ".Mp3", ".mP3"};
 
 bool isCdgGraphics(const QString &path)
 {
-    return path.endsWith(kCdgSuffix, Qt::CaseInsensitive);
+    return songKindOf(path) == SongKind::Cdg;
 }
 
 QString soundOfCdg(const QString &cdgPath)
 {
     if (!isCdgGraphics(cdgPath))
         return {};
-    const QString base = cdgPath.chopped(kCdgSuffix.size());
+    const QString base = cdgPath.chopped(qsizetype(std::strlen(library::kGraphicsSuffix)) + 1);
     for (const char *suffix : kSoundSuffixes) {
         const QString sound = base + QLatin1String(suffix);
         if (isRegularFile(sound))

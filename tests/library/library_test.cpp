@@ -113,6 +113,11 @@ TEST(LibraryKinds, TheExtensionSaysTheKindInAnyCase)
     EXPECT_EQ(songKindOf("x.mpeg"), SongKind::Video);
     EXPECT_EQ(songKindOf("x.Zip"), SongKind::Zip);
     EXPECT_EQ(songKindOf("x.mp3"), SongKind::None);
+    EXPECT_EQ(songKindOf("/m/Canción.zip"), SongKind::Zip);
+    EXPECT_EQ(songKindOf("tema.ZIP"), SongKind::Zip);
+    EXPECT_EQ(songKindOf("tema.zip.mp4"), SongKind::Video);
+    EXPECT_EQ(songKindOf("zip"), SongKind::None);
+    EXPECT_EQ(songKindOf("tema.zipx"), SongKind::None);
 }
 
 struct SearchCase {

@@ -343,13 +343,4 @@ TEST(UnpackSongCancel, MidwayRemovesThePartialFile)
     EXPECT_EQ(namesIn(place.folder), QStringList());
 }
 
-TEST(ZipFileName, EndsInZipInAnyCase)
-{
-    EXPECT_TRUE(lirana::isZipFileName(QStringLiteral("/m/Canción.zip")));
-    EXPECT_TRUE(lirana::isZipFileName(QStringLiteral("tema.ZIP")));
-    EXPECT_FALSE(lirana::isZipFileName(QStringLiteral("tema.zip.mp4")));
-    EXPECT_FALSE(lirana::isZipFileName(QStringLiteral("zip")));
-    EXPECT_FALSE(lirana::isZipFileName(QStringLiteral("tema.zipx")));
-}
-
 } // namespace
