@@ -3,12 +3,13 @@
 
 LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins
-  libmpv-dev libarchive-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
+  qt6-httpserver-dev libqrencode-dev libmpv-dev libarchive-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libgl1-mesa-dri fonts-dejavu-core fonts-wine libssl3 ca-certificates
   qt6-translations-l10n"
 LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
   ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick mpv
-  python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev locales"
+  python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev locales
+  chromium chromium-driver python3-selenium zbar-tools"
 
 lirana_install() {
   local missing=()

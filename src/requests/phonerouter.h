@@ -1,0 +1,62 @@
+#pragma once
+// What the phones' requests do, apart from the transport: the room key, the
+// page's own files and the JSON API under /k/KEY/api/. Pure: the server hands
+// each whole request in (already bounded in size, time and rate) and writes
+// back the reply; the fuzz target does the same.
+
+#include "library/library.h"
+#include "requests/songqueue.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace lirana::requests {
+
+struct PhoneRequest {
+    QByteArray method;   // "GET", "POST", "DELETE", ...
+    QByteArray path;     // as sent, still percent-encoded: "/k/KEY/api/cola"
+    QByteArray query;    // after the '?', still percent-encoded
+    QByteArray body;
+};
+
+struct PhoneReply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// Who sings now, for the page's "Cantando ahora: …"; both empty when no song plays.
+struct NowSinging {
+    QString singer;   // empty for a song not from the queue
+    QString song;     // songTitle of what plays
+};
+
+// A song's id as clients name it: 16 hex digits from its path, the same for
+// the same path at every start.
+QByteArray songId(const QString &entry);
+
+// A new room key: 128 random bits, base64url without padding (22 characters).
+QByteArray newRoomKey();
+
+class PhoneRouter {
+public:
+    using LibrarySource = std::function<std::shared_ptr<const Library>()>;
+    using NowSource = std::function<NowSinging()>;
+    PhoneRouter(SongQueue &queue, LibrarySource library, NowSource now);
+
+    void setKey(const QByteArray &key) { key_ = key; }
+    const QByteArray &key() const { return key_; }
+
+    PhoneReply route(const PhoneRequest &request);
+
+private:
+    SongQueue &queue_;
+    LibrarySource library_;
+    NowSource now_;
+    QByteArray key_;
+};
+
+} // namespace lirana::requests

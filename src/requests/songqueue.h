@@ -1,0 +1,85 @@
+#pragma once
+// The singers' queue: requests from the phones (and their withdrawals), the
+// host's removals and moves to the top, and the next song to sing. Fair
+// turns: a singer's n-th request of the night goes after every other
+// singer's n-th; within a round, in order of arrival. Pure data, no widget;
+// saved as text (see serialize) on every change by its owner.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace lirana::requests {
+
+struct QueueEntry {
+    quint64 id = 0;          // unique over the queue's life, never reused
+    QString singer;          // as cleaned by cleanSingerName
+    QString folder;          // the library folder the song was chosen from
+    QString entry;           // the song's path from that folder, '/'-separated (Playlist entry)
+    int round = 1;           // the singer's n-th request
+    QByteArray secretHash;   // SHA-256 of the withdrawal secret, hex
+};
+
+// A request taken: its id, its place (1: sings next), and the secret that
+// withdraws it (hex, 128 random bits), known only to the phone that asked.
+struct Added {
+    quint64 id = 0;
+    int turn = 0;
+    QByteArray secret;
+};
+
+// The name as a singer types it, trimmed; empty with *error set (a Spanish
+// text) when it is empty, longer than 30 characters or holds a control
+// character.
+QString cleanSingerName(const QString &typed, QString *error);
+
+// The song's name as the queue shows it: the entry's file name without its
+// extension ("Disco 1/Tema.cdg" is "Tema").
+QString songTitle(const QString &entry);
+
+class SongQueue {
+public:
+    // Called after every change (not after load).
+    void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+
+    // A singer's request. Errors (Spanish, shown to the phone): a bad name,
+    // the singer already holding 3 waiting requests, the queue holding 300.
+    std::variant<Added, QString> add(const QString &singer, const QString &folder,
+                                     const QString &entry);
+    // The phone's withdrawal: false when no entry has that id and secret.
+    bool withdraw(quint64 id, const QByteArray &secret);
+    // The host's removal and move to the top: false when no entry has that id.
+    bool remove(quint64 id);
+    bool moveToTop(quint64 id);
+    // The first entry, taken off the queue; counts as sung for its singer's
+    // turns. nullopt when empty.
+    std::optional<QueueEntry> takeFirst();
+
+    const QVector<QueueEntry> &entries() const { return entries_; }
+    bool isEmpty() const { return entries_.isEmpty(); }
+    // 1 for the first entry; 0 when no entry has that id.
+    int turnOf(quint64 id) const;
+    // Increases with every change; lets readers cache what they make of it.
+    quint64 version() const { return version_; }
+
+    // The text saved in the queue's file, and the queue it gives back.
+    // Entries for which keep(folder, entry) is false (their song is gone)
+    // are dropped; a damaged file gives what can be read of it.
+    QByteArray serialize() const;
+    void load(const QByteArray &text, const std::function<bool(const QString &folder, const QString &entry)> &keep);
+
+private:
+    void changed();
+    QVector<QueueEntry> entries_;
+    QHash<QString, int> sung_;    // by singer key: songs sung tonight
+    quint64 nextId_ = 1;
+    quint64 version_ = 1;
+    std::function<void()> onChange_;
+};
+
+} // namespace lirana::requests
