@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <exception>
+
 using namespace lirana;
 namespace L = lirana::layout;
 
@@ -220,7 +222,7 @@ void TForm1::stackControls()
 {
     // Bottom to top; where two overlap, the later one is seen and takes the mouse.
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, Panel2, Panel4,
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, Panel2, PanelPedidos, Panel4, PanelCanta,
                                     PanelTono, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
@@ -295,13 +297,17 @@ void TForm1::FormCreate()
 void TForm1::FormShow()
 {
     Button1->setFocus();
+    std::exception_ptr failed;
     try {
         loadSettings();
     } catch (...) {
-        startPlaylist();
-        throw;
+        failed = std::current_exception();
     }
+    // The phones come back whatever the folder setting said.
+    guarded([this] { loadPedidos(); });
     startPlaylist();
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 void TForm1::showFirst()

@@ -5,6 +5,7 @@
 
 #include "app/formservices.h"
 #include "app/instanceguard.h"
+#include "requests/serverplace.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -26,9 +27,16 @@ class FocusSink;
 class Memo;
 class Panel;
 class PictureBox;
+class PhonesScreen;
 class SearchBox;
 class SongUnpacker;
 class SpeedButton;
+namespace requests {
+class PhoneRouter;
+class PhoneServer;
+class SongQueue;
+struct NowSinging;
+} // namespace requests
 } // namespace lirana
 
 class TForm1 : public QWidget {
@@ -126,6 +134,7 @@ private:
     void leaveZipped();
     lirana::SongUnpacker *unpacker_ = nullptr;
     bool zipInUse_ = false;
+    QString zipPath_;   // the zip whose song plays, or is being unpacked
     bool zipTitle_ = false;
     bool zipReport_ = false;
     // Starts the cover timer unless it already counts down.
@@ -202,6 +211,50 @@ public:
     void EditBuscarChange();
     void EditBuscarTaken();     // Enter: plays the highlighted song
     void EditBuscarCancelled(); // Escape
+
+public:
+    // ---- songs asked for from the singers' phones (src/requests/)
+    QCheckBox *CheckBoxPedidos = nullptr;  // "Pedidos por celular"
+    QPushButton *ButtonNuevaClave = nullptr;
+    QLabel *LabelCola = nullptr;
+    QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
+    QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
+    lirana::PhonesScreen *PanelPedidos = nullptr; // the way in: QR code, address, next singers
+    lirana::Panel *PanelCanta = nullptr;   // "Canta: Ana — Tema"
+    QTimer *TimerCanta = nullptr;
+    lirana::SpeedButton *SpeedButtonPedidos = nullptr; // "q"
+    void buildRequests();
+    void loadPedidos();         // last step of the start-up loading
+    void CheckBoxPedidosClick();
+    void ButtonNuevaClaveClick();
+    void ButtonQuitarClick();
+    void ButtonPrimeroClick();
+    void SpeedButtonPedidosClick();
+    // Whether the switch is on and the queue holds songs: "s" then sings the next request.
+    bool queueLeads() const;
+    void playQueued();
+    lirana::requests::SongQueue &queue() const { return *cola_; }
+    // The page's address with its key; empty while the server is off.
+    const QString &pedidosUrl() const { return pageUrl_; }
+private:
+    bool startPedidos();
+    void stopPedidos();
+    void loadQueue();
+    void queueChanged();
+    void saveQueue();
+    void showQueue();
+    void placeQueueRows(bool shown);
+    void updatePhonesScreen();
+    lirana::requests::NowSinging nowSinging() const;
+    std::unique_ptr<lirana::requests::SongQueue> cola_;
+    std::unique_ptr<lirana::requests::PhoneRouter> router_;
+    lirana::requests::PhoneServer *server_ = nullptr;
+    lirana::requests::ServerPlace place_;
+    QString pageUrl_;
+    bool queueSaveFailed_ = false;
+    QString queuedUrl_, queuedSinger_; // the song from the queue now playing
+    bool screenAsked_ = false;         // "q" shows the way-in screen over the video
+    bool betweenSongs_ = false;        // a song ended and the next has not started
 
 public:
     // ---- downloads

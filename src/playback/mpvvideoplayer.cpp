@@ -151,10 +151,15 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
     if (e.event_id == MPV_EVENT_FILE_LOADED) {
         awaitingFrame_ = true;
         fileLoaded_ = true;
+        if (OnSongStart)
+            OnSongStart();
         return;
     }
     if (e.event_id == MPV_EVENT_END_FILE) {
         fileLoaded_ = false;
+        const auto *end = static_cast<const mpv_event_end_file *>(e.data);
+        if (end && end->reason == MPV_END_FILE_REASON_EOF && OnSongEnd)
+            OnSongEnd();
         return;
     }
     if (e.event_id != MPV_EVENT_PROPERTY_CHANGE)

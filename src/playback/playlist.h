@@ -28,6 +28,9 @@ public:
     int count() const { return static_cast<int>(library_->entries.size()); }
     // The read the entries come from: shown names, search keys, folders.
     const Library &library() const { return *library_; }
+    // The same read, shared: it stays whole for its holder whatever the
+    // playlist reads next.
+    std::shared_ptr<const Library> sharedLibrary() const { return library_; }
 
     // Whether reads take in the folders below the folder too.
     const LibraryOptions &options() const { return options_; }

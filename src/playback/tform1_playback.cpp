@@ -111,7 +111,11 @@ void TForm1::stepPlaylist(Step step)
 
 void TForm1::SpeedButton1Click()
 {
-    stepPlaylist(Step::Next);
+    // While singers wait, the next song is the next one asked for.
+    if (queueLeads())
+        playQueued();
+    else
+        stepPlaylist(Step::Next);
 }
 
 void TForm1::SpeedButton2Click()
@@ -138,6 +142,7 @@ void TForm1::startZipped(const QString &path, bool title, bool report)
     if (!isRegularFile(path))
         return;
     zipInUse_ = true;
+    zipPath_ = path;
     zipTitle_ = title;
     zipReport_ = report;
     unpacker_->start(path);

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace lirana {
@@ -32,6 +34,11 @@ public:
     virtual int keyShift() const { return 0; }
     // Every song brought to the same loudness, until turned off.
     virtual void setLoudnessNormalisation(bool on) { (void)on; }
+
+    // Called when an item has started playing, and when one has played to
+    // its end (not when stopped or replaced).
+    std::function<void()> OnSongStart;
+    std::function<void()> OnSongEnd;
 };
 
 // The local path of a "file://" URL as the player keeps it: everything after

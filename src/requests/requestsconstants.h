@@ -43,3 +43,45 @@ inline constexpr int kRateBurst = 20;           // a page load
 inline constexpr int kSingerBannerMs = 5000;
 
 } // namespace lirana::requests
+
+namespace lirana::requests {
+
+// The control panel: a row with the switch and the key button; the queue
+// below it while the switch is on.
+inline constexpr int kSwitchRowHeight = 22;
+inline constexpr int kSwitchLeft = 7;
+inline constexpr int kSwitchWidth = 200;
+inline constexpr int kSwitchHeight = 18;
+inline constexpr QRect kNewKeyButtonRect{319, 0, 98, 22};   // y: the row's
+inline constexpr char kNewKeyCaption[] = "Nueva clave";
+inline constexpr int kQueueRowHeight = 84;
+inline constexpr QRect kQueueLabelRect{7, 2, 50, 16};        // y: from the row's top
+inline constexpr QRect kQueueListRect{60, 0, 277, 80};
+inline constexpr QRect kRemoveButtonRect{344, 0, 73, 22};
+inline constexpr QRect kToTopButtonRect{344, 26, 73, 22};
+inline constexpr char kQueueCaption[] = "Cola";
+inline constexpr char kRemoveCaption[] = "Quitar";
+inline constexpr char kToTopCaption[] = "Primero";
+// A queue line: singer and song.
+inline constexpr char kQueueLine[] = "%1 — %2";
+
+// "q": the way-in screen over the video.
+inline constexpr char kScreenButtonCaption[] = "&q";
+inline constexpr QRect kScreenButtonRect{387, 41, 21, 21};  // below the bar: never seen
+
+// The banner naming the singer, at the bottom of the video.
+inline constexpr int kSingerBannerHeight = 44;
+inline constexpr int kSingerBannerFontPixels = 27;
+inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";
+
+inline constexpr char kQueueSaveText[] = "No se pudo guardar la cola de pedidos en %1: %2";
+
+// Starting the server.
+inline constexpr char kNoNetworkText[] =
+    "No se encontró una red: conecte el equipo a la red o escriba la dirección en Config/Pedidos.ini.";
+inline constexpr char kBadPortText[] =
+    "El puerto «%1» de Config/Pedidos.ini no es válido: escriba un número de 1 a 65535.";
+inline constexpr char kBadAddressText[] =
+    "La dirección «%1» de Config/Pedidos.ini no es válida: escriba una dirección IPv4, como 192.168.1.20.";
+
+} // namespace lirana::requests

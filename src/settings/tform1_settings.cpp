@@ -115,6 +115,7 @@ void TForm1::buildSettings()
     });
     buildVolumen();
     buildLibrary();
+    buildRequests();
 }
 
 std::optional<QString> TForm1::readSetting(const QString &path)

@@ -23,6 +23,7 @@ void FakeVideoPlayer::setUrl(const QString &url)
     url_ = localPathOfUrl(url);
     paused_ = true;
     loaded_ = !url_.isEmpty();
+    started_ = false;
     keyShift_ = 0;
 }
 
@@ -39,8 +40,22 @@ void FakeVideoPlayer::play()
     paused_ = false;
     if (!loaded_ && !url_.isEmpty()) {
         loaded_ = true;
+        started_ = false;
         keyShift_ = 0;
     }
+    if (loaded_ && !started_) {
+        started_ = true;
+        if (OnSongStart)
+            OnSongStart();
+    }
+}
+
+void FakeVideoPlayer::finish()
+{
+    loaded_ = false;
+    paused_ = true;
+    if (OnSongEnd)
+        OnSongEnd();
 }
 
 void FakeVideoPlayer::pause()

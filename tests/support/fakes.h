@@ -30,6 +30,8 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override { return keyShift_; }
     void setLoudnessNormalisation(bool on) override;
+    // The item plays to its end, as the real player says it.
+    void finish();
 
     // Every call in order: "setUrl <url>", "url", "play", "pause", "stop",
     // "setKeyShift <n>", "setLoudnessNormalisation <0|1>".
@@ -44,6 +46,7 @@ private:
     QString url_;
     bool paused_ = true;  // as a real player: paused by setUrl, pause, stop
     bool loaded_ = false;
+    bool started_ = false;  // OnSongStart said for the item loaded
     int keyShift_ = 0;  // back to 0 with each new item, as the real player
 };
 

@@ -1,0 +1,244 @@
+// Songs asked for from phones, on the window: the switch and its files, the
+// server on loopback, the queue list and its buttons, "s" singing the next
+// request, the "Canta:" banner and the way-in screen. A fake player records
+// what is played; the songs are real files, the requests real HTTP.
+
+#include "app/errorreport.h"
+#include "app/focussink.h"
+#include "app/speedbutton.h"
+#include "requests/phonesscreen.h"
+#include "requests/songqueue.h"
+#include "settings/settingfile.h"
+
+#include "../playback/folderfixture.h"
+#include "fixtures.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace lirana;
+using namespace lirana::test;
+
+namespace {
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QJsonValue json() const { return QJsonDocument::fromJson(body).isArray()
+                                      ? QJsonValue(QJsonDocument::fromJson(body).array())
+                                      : QJsonValue(QJsonDocument::fromJson(body).object()); }
+};
+
+Reply http(const QByteArray &method, const QString &url, const QByteArray &body = {})
+{
+    static QNetworkAccessManager net;
+    QNetworkRequest request{QUrl(url)};
+    if (!body.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply = net.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    Reply out;
+    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    out.body = reply->readAll();
+    reply->deleteLater();
+    return out;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QStringList lines(const QListWidget &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
+    return out;
+}
+
+class RequestsWindow : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        populate(fx.folder.media(), {"Canción de Ana.mp4", "Balada.mp4", "Cumbia.mp4", "Zamba.mp4"});
+        port = freePort();
+        QFile ini(fx.folder.file("Config/Pedidos.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8());
+        ini.close();
+        fx.restart();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form(), kWindowWaitMs));
+    }
+
+    TForm1 &form() { return *fx.form; }
+    QString media(const QString &name) const { return fx.folder.media() + "/" + name; }
+    QString api(const QString &call) const { return form().pedidosUrl() + "api/" + call; }
+    void press(SpeedButton *b) { guarded([b] { b->click(); }); }
+    void switchOn()
+    {
+        form().CheckBoxPedidos->click();
+        ASSERT_TRUE(form().CheckBoxPedidos->isChecked()) << fx.dialogs->messages().join("\n").toStdString();
+    }
+    QString songId(const QString &query)
+    {
+        const QJsonArray found = http("GET", api("buscar?q=" + QUrl::toPercentEncoding(query))).json().toArray();
+        return found.isEmpty() ? QString() : found.first().toObject().value("id").toString();
+    }
+    Reply ask(const QString &singer, const QString &query)
+    {
+        const QJsonObject body{{"cancion", songId(query)}, {"cantante", singer}};
+        return http("POST", api("pedidos"), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    }
+    bool switchSaved() { return readSwitchSetting(fx.folder.file("Config/Pedidos.txt")); }
+
+    FormFixture fx{true, false};
+    quint16 port = 0;
+};
+
+TEST_F(RequestsWindow, OffByDefaultListensOnNothingAndNextGoesThroughTheFolder)
+{
+    EXPECT_FALSE(form().CheckBoxPedidos->isChecked());
+    EXPECT_EQ(form().CheckBoxPedidos->text(), "Pedidos por celular");
+    EXPECT_TRUE(form().pedidosUrl().isEmpty());
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(probe.waitForConnected(2000));
+    EXPECT_FALSE(form().ListBoxCola->isVisibleTo(form().Panel5));
+
+    QTest::keyClick(form().windowHandle(), 'q');
+    EXPECT_FALSE(form().PanelPedidos->isVisible());
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Balada.mp4"));
+}
+
+TEST_F(RequestsWindow, SwitchServesTheKeyedPageAndComesBackAtTheNextStart)
+{
+    switchOn();
+    EXPECT_TRUE(switchSaved());
+    const QString url = form().pedidosUrl();
+    ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/k/").arg(port))) << url.toStdString();
+    EXPECT_GE(url.section('/', 4, 4).size(), 16) << "at least 96 bits of key";
+    EXPECT_TRUE(form().ListBoxCola->isVisibleTo(form().Panel5));
+    EXPECT_LE(form().Panel5->geometry().bottom(), form().height() - 1) << "the taller panel stays in the window";
+    EXPECT_EQ(http("GET", url).status, 200);
+    EXPECT_EQ(http("GET", QStringLiteral("http://127.0.0.1:%1/").arg(port)).status, 404);
+
+    fx.restart();
+    ASSERT_TRUE(form().CheckBoxPedidos->isChecked());
+    const QString again = form().pedidosUrl();
+    EXPECT_NE(again, url) << "a new key at every start";
+    EXPECT_EQ(http("GET", url).status, 404);
+    EXPECT_EQ(http("GET", again).status, 200);
+
+    form().CheckBoxPedidos->click();
+    EXPECT_FALSE(switchSaved());
+    EXPECT_EQ(http("GET", again).status, 0) << "nothing listens once the switch is off";
+}
+
+TEST_F(RequestsWindow, PortInUseSaysSoOnceAndTheSwitchGoesBackOff)
+{
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
+    form().CheckBoxPedidos->click();
+    EXPECT_FALSE(form().CheckBoxPedidos->isChecked());
+    EXPECT_FALSE(switchSaved());
+    ASSERT_EQ(fx.dialogs->messages().size(), 1);
+    EXPECT_TRUE(fx.dialogs->messages().first().contains(QString::number(port)));
+    EXPECT_TRUE(form().pedidosUrl().isEmpty());
+}
+
+TEST_F(RequestsWindow, NewKeyShutsOutEveryPhone)
+{
+    switchOn();
+    const QString old = form().pedidosUrl();
+    form().ButtonNuevaClave->click();
+    EXPECT_NE(form().pedidosUrl(), old);
+    EXPECT_EQ(http("GET", old + "api/cola").status, 404);
+    EXPECT_EQ(http("GET", form().pedidosUrl() + "api/cola").status, 200);
+}
+
+TEST_F(RequestsWindow, QueueFromPhonesIsSungInFairTurnsAndTheHostKeepsOrder)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "cancion de ana").status, 201) << "no accents typed, the accented title found";
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    ASSERT_EQ(ask("Bob", "zamba").status, 201);
+    ASSERT_EQ(ask("<b>Eve</b>", "balada").status, 201);
+    EXPECT_EQ(lines(*form().ListBoxCola),
+              QStringList({"Ana — Canción de Ana", "Bob — Zamba", "<b>Eve</b> — Balada", "Ana — Cumbia"}));
+
+    // "s" sings the first request, and the banner names its singer.
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Canción de Ana.mp4"));
+    EXPECT_TRUE(form().PanelCanta->isVisible());
+    EXPECT_EQ(form().PanelCanta->caption(), "Canta: Ana — Canción de Ana");
+    EXPECT_EQ(form().FileListBox1->Items(form().FileListBox1->ItemIndex()), "Canción de Ana.mp4");
+    const QJsonObject state = http("GET", api("estado")).json().toObject();
+    EXPECT_EQ(state.value("cantando").toObject().value("cantante").toString(), "Ana");
+    EXPECT_EQ(state.value("cola").toArray().size(), 3);
+    ASSERT_SOON(!form().PanelCanta->isVisible());
+
+    // The host moves the last to the top and removes Bob's.
+    form().ListBoxCola->setCurrentRow(2);
+    form().ButtonPrimero->click();
+    EXPECT_EQ(lines(*form().ListBoxCola),
+              QStringList({"Ana — Cumbia", "Bob — Zamba", "<b>Eve</b> — Balada"}));
+    form().ListBoxCola->setCurrentRow(1);
+    form().ButtonQuitar->click();
+    EXPECT_EQ(lines(*form().ListBoxCola), QStringList({"Ana — Cumbia", "<b>Eve</b> — Balada"}));
+
+    // The song ends: the way-in screen shows instead of black until the next song.
+    fx.player->finish();
+    EXPECT_TRUE(form().PanelPedidos->isVisible());
+    QTest::keyClick(form().Button1, Qt::Key_Return);  // Enter on the focus sink is "s"
+    EXPECT_EQ(fx.player->played.constLast(), media("Cumbia.mp4"));
+    EXPECT_FALSE(form().PanelPedidos->isVisible());
+
+    // "q" shows and hides it over the video.
+    QTest::keyClick(form().windowHandle(), 'q');
+    EXPECT_TRUE(form().PanelPedidos->isVisible());
+    QTest::keyClick(form().windowHandle(), 'q');
+    EXPECT_FALSE(form().PanelPedidos->isVisible());
+
+    // Previous still goes through the folder; with the switch off, so does Next.
+    form().CheckBoxPedidos->click();
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
+}
+
+TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "balada").status, 201);
+    ASSERT_EQ(ask("Bob", "cumbia").status, 201);
+    ASSERT_EQ(ask("Carla", "zamba").status, 201);
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Carla"));
+    saved.close();
+
+    ASSERT_TRUE(QFile::remove(media("Cumbia.mp4")));
+    fx.restart();
+    EXPECT_EQ(lines(*form().ListBoxCola), QStringList({"Ana — Balada", "Carla — Zamba"}));
+    EXPECT_TRUE(fx.dialogs->messages().isEmpty()) << "a gone song is dropped without a word";
+}
+
+} // namespace
