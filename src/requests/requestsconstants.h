@@ -39,6 +39,10 @@ inline constexpr int kRequestMs = 5000;         // from a request's first byte t
 inline constexpr double kRatePerSecond = 5.0;   // requests from one address, on average
 inline constexpr int kRateBurst = 20;           // a page load
 
+// The screen that shows the way in.
+inline constexpr char kScreenHeading[] = "Próximos:";
+inline constexpr char kScreenSeparator[] = " — ";
+
 // How long the "Canta:" banner shows at the start of a queued song.
 inline constexpr int kSingerBannerMs = 5000;
 

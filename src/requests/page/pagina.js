@@ -1,1 +1,324 @@
 "use strict";
+// The singers' page. Everything the server sends (names, titles, errors) is
+// put in as text nodes: a singer may call themself <script>.
+(() => {
+  const CLAVE_NOMBRE = "lirana.nombre";
+  const CLAVE_PEDIDOS = "lirana.pedidos";   // [{id, secreto}] of this phone's requests
+  const ESPERA_BUSQUEDA_MS = 250;
+  const CADA_MS = 3000;
+  const MAX_RESULTADOS = 50;
+  const ESPERA_DEMASIADOS_MS = 2000;        // after a 429 without Retry-After
+  const INTENTOS_DEMASIADOS = 3;
+  const AVISO_MS = 4000;
+  const AVISO_ERROR_MS = 10000;
+
+  const TEXTO = {
+    ahora: "Cantando ahora: ",
+    separador: " — ",
+    siguiente: "¡Eres el siguiente!",
+    unaAntes: "Te toca en 1 canción",
+    antes: (n) => "Te toca en " + n + " canciones",
+    retirar: "Retirar",
+    faltaNombre: "Escribe tu nombre antes de pedir.",
+    pedida: (t) => "Pedida: " + t,
+    retirada: (t) => "Retirada: " + t,
+    sinConexion: "Sin conexión con el karaoke. Reintentando…",
+    direccionVieja: "Esta dirección ya no vale: lee otra vez el código de la pantalla.",
+    fallo: (estado) => "El karaoke respondió con un error (" + estado + ").",
+  };
+
+  const $ = (id) => document.getElementById(id);
+  const nombre = $("nombre");
+  const buscar = $("buscar");
+  const aviso = $("aviso");
+  const conexion = $("conexion");
+
+  // --- What this phone remembers. Storage may be off (private browsing):
+  // the page still works for the visit.
+
+  function leer(clave, porDefecto) {
+    try {
+      const valor = localStorage.getItem(clave);
+      return valor === null ? porDefecto : JSON.parse(valor);
+    } catch (e) {
+      return porDefecto;
+    }
+  }
+
+  function guardar(clave, valor) {
+    try {
+      localStorage.setItem(clave, JSON.stringify(valor));
+    } catch (e) { /* not kept past this visit */ }
+  }
+
+  function misPedidos() {
+    const lista = leer(CLAVE_PEDIDOS, []);
+    return Array.isArray(lista)
+      ? lista.filter((p) => p && Number.isInteger(p.id) && typeof p.secreto === "string")
+      : [];
+  }
+
+  function olvidar(ids) {
+    guardar(CLAVE_PEDIDOS, misPedidos().filter((p) => !ids.has(p.id)));
+  }
+
+  // --- The server.
+
+  class ErrorDelKaraoke extends Error {
+    constructor(texto, estado) {
+      super(texto);
+      this.estado = estado;
+    }
+  }
+
+  const dormir = (ms) => new Promise((listo) => setTimeout(listo, ms));
+  let pausaHasta = 0;   // after a 429 nothing is sent before this time
+
+  // Paths are relative: the page lives at /k/KEY/.
+  async function api(metodo, ruta, cuerpo) {
+    for (let intento = 0; ; ++intento) {
+      const espera = pausaHasta - Date.now();
+      if (espera > 0) await dormir(espera);
+      let respuesta;
+      try {
+        const opciones = { method: metodo, cache: "no-store" };
+        if (cuerpo !== undefined) {
+          opciones.headers = { "Content-Type": "application/json" };
+          opciones.body = JSON.stringify(cuerpo);
+        }
+        respuesta = await fetch(ruta, opciones);
+      } catch (e) {
+        throw new ErrorDelKaraoke(TEXTO.sinConexion, 0);
+      }
+      let datos = null;
+      if ((respuesta.headers.get("Content-Type") || "").includes("json")) {
+        try {
+          datos = await respuesta.json();
+        } catch (e) { /* read as no answer */ }
+      }
+      if (respuesta.status === 429) {
+        const segundos = Number(respuesta.headers.get("Retry-After"));
+        pausaHasta = Date.now() + (segundos > 0 ? segundos * 1000 : ESPERA_DEMASIADOS_MS);
+        if (intento < INTENTOS_DEMASIADOS) continue;
+      }
+      if (respuesta.ok) return datos;
+      if (datos && typeof datos.error === "string")
+        throw new ErrorDelKaraoke(datos.error, respuesta.status);
+      // Outside the room's key the server only says "No encontrado": the
+      // key was renewed.
+      if (respuesta.status === 404) throw new ErrorDelKaraoke(TEXTO.direccionVieja, 404);
+      throw new ErrorDelKaraoke(TEXTO.fallo(respuesta.status), respuesta.status);
+    }
+  }
+
+  // --- Building blocks of the page.
+
+  function elemento(etiqueta, clase, texto) {
+    const el = document.createElement(etiqueta);
+    if (clase) el.className = clase;
+    if (texto !== undefined) el.textContent = texto;
+    return el;
+  }
+
+  let avisoTemporizador = 0;
+  function avisar(texto, esError) {
+    clearTimeout(avisoTemporizador);
+    aviso.textContent = texto;
+    aviso.classList.toggle("error", esError);
+    aviso.hidden = false;
+    avisoTemporizador = setTimeout(() => { aviso.hidden = true; },
+                                   esError ? AVISO_ERROR_MS : AVISO_MS);
+  }
+
+  function textoTurno(turno) {
+    const antes = turno - 1;
+    if (antes <= 0) return TEXTO.siguiente;
+    if (antes === 1) return TEXTO.unaAntes;
+    return TEXTO.antes(antes);
+  }
+
+  // --- The queue, polled.
+
+  let ultimoPintado = "";
+  function pintarEstado(estado) {
+    const cola = Array.isArray(estado.cola) ? estado.cola : [];
+    const mios = new Map(misPedidos().map((p) => [p.id, p]));
+    // Rebuilt only on a change, so a button is never swapped under a thumb.
+    const huella = JSON.stringify([estado.cantando, cola, [...mios.keys()]]);
+    if (huella === ultimoPintado) return;
+    ultimoPintado = huella;
+
+    const ahora = $("ahora");
+    const canta = estado.cantando;
+    if (canta && typeof canta.cancion === "string" && canta.cancion) {
+      ahora.textContent = TEXTO.ahora
+        + (canta.cantante ? canta.cantante + TEXTO.separador : "") + canta.cancion;
+      ahora.hidden = false;
+    } else {
+      ahora.hidden = true;
+    }
+
+    const listaMios = $("lista-mios");
+    const listaCola = $("cola");
+    listaMios.replaceChildren();
+    listaCola.replaceChildren();
+    for (const pedido of cola) {
+      const mio = mios.get(pedido.id);
+      const fila = elemento("li", mio ? "mio" : "");
+      fila.append(elemento("span", "num", String(pedido.turno)));
+      const que = elemento("span", "que");
+      if (pedido.cantante) {
+        que.append(elemento("span", "quien", pedido.cantante),
+                   document.createTextNode(TEXTO.separador));
+      }
+      que.append(document.createTextNode(pedido.cancion));
+      fila.append(que);
+      listaCola.append(fila);
+      if (mio) listaMios.append(filaMia(mio, pedido));
+    }
+    $("mios").hidden = listaMios.childElementCount === 0;
+    $("cola-vacia").hidden = cola.length > 0;
+  }
+
+  function filaMia(mio, pedido) {
+    const fila = elemento("li");
+    const texto = elemento("div", "texto");
+    texto.append(elemento("div", "titulo", pedido.cancion),
+                 elemento("div", "turno", textoTurno(pedido.turno)));
+    const boton = elemento("button", "retirar", TEXTO.retirar);
+    boton.type = "button";
+    boton.addEventListener("click", () => retirar(mio, pedido.cancion, boton));
+    fila.append(texto, boton);
+    return fila;
+  }
+
+  let actualizando = false;
+  let otraVez = false;
+  async function actualizar() {
+    if (actualizando) {
+      otraVez = true;
+      return;
+    }
+    actualizando = true;
+    try {
+      do {
+        otraVez = false;
+        // Only what was known before asking may be forgotten: a request
+        // made meanwhile is not in this answer yet.
+        const conocidos = new Set(misPedidos().map((p) => p.id));
+        try {
+          const estado = await api("GET", "api/estado");
+          if (!estado || typeof estado !== "object") continue;
+          const enCola = new Set((Array.isArray(estado.cola) ? estado.cola : []).map((p) => p.id));
+          olvidar(new Set([...conocidos].filter((id) => !enCola.has(id))));
+          pintarEstado(estado);
+          conexion.hidden = true;
+        } catch (e) {
+          conexion.textContent = e.message;
+          conexion.hidden = false;
+        }
+      } while (otraVez);
+    } finally {
+      actualizando = false;
+    }
+  }
+
+  // --- Searching and asking.
+
+  let busqueda = 0;   // answers to older searches are dropped
+  async function buscarAhora() {
+    const q = buscar.value.trim();
+    const esta = ++busqueda;
+    const resultados = $("resultados");
+    if (!q) {
+      resultados.replaceChildren();
+      $("sin-resultados").hidden = true;
+      return;
+    }
+    try {
+      const lista = await api("GET", "api/buscar?q=" + encodeURIComponent(q));
+      if (esta !== busqueda) return;
+      const canciones = (Array.isArray(lista) ? lista : []).slice(0, MAX_RESULTADOS);
+      resultados.replaceChildren(...canciones.map((cancion) => {
+        const boton = elemento("button", "cancion", cancion.nombre);
+        boton.type = "button";
+        boton.addEventListener("click", () => pedir(cancion, boton));
+        const fila = elemento("li");
+        fila.append(boton);
+        return fila;
+      }));
+      $("sin-resultados").hidden = canciones.length > 0;
+    } catch (e) {
+      if (esta === busqueda) avisar(e.message, true);
+    }
+  }
+
+  async function pedir(cancion, boton) {
+    const cantante = nombre.value.trim();
+    if (!cantante) {
+      avisar(TEXTO.faltaNombre, true);
+      nombre.focus();
+      return;
+    }
+    guardar(CLAVE_NOMBRE, cantante);
+    boton.disabled = true;
+    try {
+      const hecho = await api("POST", "api/pedidos", { cancion: cancion.id, cantante });
+      if (hecho && Number.isInteger(hecho.id) && typeof hecho.secreto === "string")
+        guardar(CLAVE_PEDIDOS, misPedidos().concat([{ id: hecho.id, secreto: hecho.secreto }]));
+      avisar(TEXTO.pedida(cancion.nombre)
+             + (hecho && Number.isInteger(hecho.turno) ? ". " + textoTurno(hecho.turno) : ""),
+             false);
+    } catch (e) {
+      avisar(e.message, true);
+    } finally {
+      boton.disabled = false;
+    }
+    actualizar();
+  }
+
+  async function retirar(mio, titulo, boton) {
+    boton.disabled = true;
+    try {
+      await api("DELETE", "api/pedidos/" + mio.id, { secreto: mio.secreto });
+      olvidar(new Set([mio.id]));
+      avisar(TEXTO.retirada(titulo), false);
+    } catch (e) {
+      // Refused: that secret will never withdraw it.
+      if (e.estado === 403) olvidar(new Set([mio.id]));
+      avisar(e.message, true);
+      boton.disabled = false;
+    }
+    actualizar();
+  }
+
+  // --- Start.
+
+  const guardado = leer(CLAVE_NOMBRE, "");
+  nombre.value = typeof guardado === "string" ? guardado : "";
+  nombre.addEventListener("change", () => guardar(CLAVE_NOMBRE, nombre.value.trim()));
+  nombre.addEventListener("keydown", (e) => {
+    if (e.key === "Enter") buscar.focus();
+  });
+
+  let temporizador = 0;
+  buscar.addEventListener("input", () => {
+    clearTimeout(temporizador);
+    temporizador = setTimeout(buscarAhora, ESPERA_BUSQUEDA_MS);
+  });
+  buscar.addEventListener("keydown", (e) => {
+    if (e.key !== "Enter") return;
+    clearTimeout(temporizador);
+    buscarAhora();
+    buscar.blur();   // the keyboard goes, the results show
+  });
+
+  // A phone in a pocket asks nothing.
+  setInterval(() => {
+    if (!document.hidden) actualizar();
+  }, CADA_MS);
+  document.addEventListener("visibilitychange", () => {
+    if (!document.hidden) actualizar();
+  });
+  actualizar();
+})();
