@@ -61,7 +61,8 @@ bool wantsClose(const QHttpServerRequest &request)
     return false;
 }
 
-void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool close)
+// A reply to HEAD says how long the body would be and sends none.
+void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool head, bool close)
 {
     responder.writeStatusLine(StatusCode(reply.status));
     if (!reply.contentType.isEmpty())
@@ -72,7 +73,7 @@ void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool c
         responder.writeHeader(header.first, header.second);
     if (close)
         responder.writeHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    responder.writeBody(reply.body);
+    responder.writeBody(head ? QByteArray() : reply.body);
 }
 
 PhoneReply jsonReply(int status, const char *json)
@@ -326,7 +327,7 @@ private:
             reply = route(request);
         }
         QHttpServerResponder responder = makeResponder(request, socket);
-        writeReply(responder, reply, close);
+        writeReply(responder, reply, request.method() == QHttpServerRequest::Method::Head, close);
         connection->replied();
         if (close)
             socket->disconnectFromHost();

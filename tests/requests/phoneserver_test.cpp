@@ -85,14 +85,14 @@ public:
         socket_.flush();
     }
 
-    // The next whole reply; nothing when the connection ended first or
-    // nothing came within the wait.
-    std::optional<HttpReply> reply(int waitMs = kWaitMs)
+    // The next whole reply (to a HEAD: without its body); nothing when the
+    // connection ended first or nothing came within the wait.
+    std::optional<HttpReply> reply(int waitMs = kWaitMs, bool toHead = false)
     {
         std::optional<HttpReply> out;
         (void)QTest::qWaitFor([&] {
             buffer_ += socket_.readAll();
-            out = take();
+            out = take(toHead);
             return out || socket_.state() == QAbstractSocket::UnconnectedState;
         }, waitMs);
         return out;
@@ -109,7 +109,7 @@ public:
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
 
 private:
-    std::optional<HttpReply> take()
+    std::optional<HttpReply> take(bool toHead)
     {
         const qsizetype end = buffer_.indexOf("\r\n\r\n");
         if (end < 0)
@@ -122,7 +122,7 @@ private:
             if (colon > 0)
                 r.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
         }
-        const qsizetype length = r.header("Content-Length").toLongLong();
+        const qsizetype length = toHead ? 0 : r.header("Content-Length").toLongLong();
         if (buffer_.size() < end + 4 + length)
             return std::nullopt;
         r.body = buffer_.mid(end + 4, length);
@@ -419,6 +419,19 @@ const LimitCase kLimits[] = {
              EXPECT_EQ(r->status, status);
          }
          EXPECT_TRUE(client.connected());
+     }},
+    {"AHeadIsAnsweredWithoutABody",
+     [](PhoneServerTest &, quint16 port, const QByteArray &base) {
+         Client client;
+         ASSERT_TRUE(client.open(port));
+         client.send(request("HEAD", base + "api/estado") + request("GET", base + "api/estado"));
+         const auto head = client.reply(kWaitMs, true);
+         ASSERT_TRUE(head);
+         // Whatever the router says of HEAD, the next reply starts right after.
+         const auto r = client.reply();
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 200);
+         EXPECT_TRUE(QJsonDocument::fromJson(r->body).isObject() || QJsonDocument::fromJson(r->body).isArray());
      }},
     {"ConnectionCloseIsHonoured",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
