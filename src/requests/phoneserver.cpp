@@ -51,18 +51,12 @@ QHostAddress plainAddress(const QHostAddress &address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
-// Qt HttpServer 6.4 answers HTTP/1.1 and keeps every connection open, even
-// when the client asked otherwise; we close those ourselves.
-bool wantsClose(const QHttpServerRequest &request)
-{
-    for (const QByteArray &token : request.value(QByteArrayLiteral("connection")).split(','))
-        if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// A reply to HEAD says how long the body would be and sends none.
-void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool head, bool close)
+// Every reply ends its connection. Qt HttpServer 6.4 would keep each one open
+// whatever the client asks, and a room of phones polling every few seconds
+// on kept connections would hold far more than kMaxConnections at once, all
+// idle between polls; a fresh connection per request costs a handshake on
+// the room's network and keeps the limit for those that are really busy.
+void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool head)
 {
     responder.writeStatusLine(StatusCode(reply.status));
     if (!reply.contentType.isEmpty())
@@ -71,8 +65,8 @@ void writeReply(QHttpServerResponder &responder, const PhoneReply &reply, bool h
                           QByteArray::number(reply.body.size()));
     for (const auto &header : reply.headers)
         responder.writeHeader(header.first, header.second);
-    if (close)
-        responder.writeHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    responder.writeHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    // A reply to HEAD says how long the body would be and sends none.
     responder.writeBody(head ? QByteArray() : reply.body);
 }
 
@@ -144,20 +138,22 @@ private:
 class Listener;
 
 // One connection's limits, beside Qt's parser: its idle time, the time and
-// bytes of the request in progress. A child of its socket, so it goes with it.
+// bytes of its request. A child of its socket, so it goes with it.
 class Connection : public QObject {
     Q_OBJECT
 public:
     Connection(QTcpSocket *socket, Listener *listener, QObject *httpServer);
     ~Connection() override { release(); }
 
-    // A reply went out: the request in progress ended.
-    void replied();
-    // Writes a fixed 413 and closes; nothing more of this connection is parsed.
+    // Its one reply was written: the connection closes once it is sent.
+    void finish();
+    // Writes a fixed 413 and closes.
     void refuse();
+    bool finished() const { return finished_; }
 
 private:
     void received();
+    void stopReading();
     void release();
 
     QTcpSocket *socket_;
@@ -166,8 +162,7 @@ private:
     QTimer idle_;
     QTimer request_;
     qint64 requestBytes_ = 0;
-    bool inRequest_ = false;
-    bool refused_ = false;
+    bool finished_ = false;
     bool counted_ = true;
 };
 
@@ -237,10 +232,8 @@ Connection::Connection(QTcpSocket *socket, Listener *listener, QObject *httpServ
 
 void Connection::received()
 {
-    if (refused_) {
-        // What we refuse is read and dropped, never kept.
-        if (socket_->isTransactionStarted())
-            socket_->commitTransaction();
+    if (finished_) {
+        // What comes after the reply, or past the limit, is read and dropped.
         socket_->skip(socket_->bytesAvailable());
         return;
     }
@@ -249,32 +242,35 @@ void Connection::received()
     const qint64 fresh = socket_->bytesAvailable();
     if (fresh <= 0)
         return;
-    if (!inRequest_) {
-        inRequest_ = true;
+    if (requestBytes_ == 0)
         request_.start(kRequestMs);
-    }
     requestBytes_ += fresh;
     if (requestBytes_ > kRequestLimitBytes)
         refuse();
 }
 
-void Connection::replied()
+void Connection::stopReading()
 {
-    inRequest_ = false;
-    requestBytes_ = 0;
+    finished_ = true;
     request_.stop();
-}
-
-void Connection::refuse()
-{
-    if (refused_)
-        return;
-    refused_ = true;
     QObject::disconnect(socket_, &QTcpSocket::readyRead, httpServer_, nullptr);
     if (socket_->isTransactionStarted())
         socket_->commitTransaction();
     socket_->skip(socket_->bytesAvailable());
-    PhoneReply reply = jsonReply(413, kTooLargeJson);
+}
+
+void Connection::finish()
+{
+    stopReading();
+    socket_->disconnectFromHost();
+}
+
+void Connection::refuse()
+{
+    if (finished_)
+        return;
+    stopReading();
+    const PhoneReply reply = jsonReply(413, kTooLargeJson);
     const QByteArray head = "HTTP/1.1 413 Payload Too Large\r\nContent-Type: " + reply.contentType
                             + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
                             + "\r\nConnection: close\r\n\r\n";
@@ -312,13 +308,12 @@ private:
     void serve(const QHttpServerRequest &request, QTcpSocket *socket)
     {
         auto *connection = socket->findChild<Connection *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!connection)
+        if (!connection || connection->finished())
             return;
         if (request.body().size() > kMaxBodyBytes) {
             connection->refuse();
             return;
         }
-        bool close = wantsClose(request);
         PhoneReply reply;
         if (!rates_.take(plainAddress(socket->peerAddress()))) {
             reply = jsonReply(429, kTooManyRequestsJson);
@@ -327,10 +322,8 @@ private:
             reply = route(request);
         }
         QHttpServerResponder responder = makeResponder(request, socket);
-        writeReply(responder, reply, request.method() == QHttpServerRequest::Method::Head, close);
-        connection->replied();
-        if (close)
-            socket->disconnectFromHost();
+        writeReply(responder, reply, request.method() == QHttpServerRequest::Method::Head);
+        connection->finish();
     }
 
     PhoneReply route(const QHttpServerRequest &request)

@@ -107,6 +107,8 @@ public:
     }
 
     bool connected() const { return socket_.state() == QAbstractSocket::ConnectedState; }
+    // Bytes received and not yet taken as a reply.
+    const QByteArray &leftOver() const { return buffer_; }
 
 private:
     std::optional<HttpReply> take(bool toHead)
@@ -333,11 +335,9 @@ const LimitCase kLimits[] = {
          EXPECT_LE(since.elapsed(), kRequestMs + 3000);
      }},
     {"AnIdleConnectionIsClosedAfterTenSeconds",
-     [](PhoneServerTest &, quint16 port, const QByteArray &base) {
+     [](PhoneServerTest &, quint16 port, const QByteArray &) {
          Client client;
          ASSERT_TRUE(client.open(port));
-         client.send(request("GET", base + "api/estado"));
-         ASSERT_TRUE(client.reply());
          QElapsedTimer since;
          since.start();
          EXPECT_TRUE(client.closedWithin(kIdleMs + 5000));
@@ -345,12 +345,13 @@ const LimitCase kLimits[] = {
      }},
     {"FiftyRequestsInOneSecondFromOneAddressMeetTheRate",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
-         Client client;
-         ASSERT_TRUE(client.open(port));
+         const QHostAddress source = freshSource();
          QElapsedTimer since;
          since.start();
          int passed = 0, limited = 0;
          for (int i = 0; i < 50; ++i) {
+             Client client(source);
+             ASSERT_TRUE(client.open(port));
              client.send(request("GET", base + "api/estado"));
              const auto r = client.reply();
              ASSERT_TRUE(r);
@@ -407,37 +408,32 @@ const LimitCase kLimits[] = {
          ASSERT_TRUE(r);
          EXPECT_EQ(r->status, 403);
      }},
-    {"PipelinedRequestsAreAnsweredInOrder",
+    {"PipelinedRequestsGetTheFirstReplyAndTheClose",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
          Client client;
          ASSERT_TRUE(client.open(port));
          client.send(request("GET", base + "api/estado") + request("GET", "/otra")
-                     + request("GET", base + "api/cola"));
-         for (int status : {200, 404, 200}) {
-             const auto r = client.reply();
-             ASSERT_TRUE(r);
-             EXPECT_EQ(r->status, status);
-         }
-         EXPECT_TRUE(client.connected());
+                     + request("POST", base + "api/pedidos", "{}"));
+         const auto r = client.reply();
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 200);
+         EXPECT_TRUE(client.closedWithin(kWaitMs));
+         EXPECT_TRUE(client.leftOver().isEmpty()) << client.leftOver().toStdString();
      }},
     {"AHeadIsAnsweredWithoutABody",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
          Client client;
          ASSERT_TRUE(client.open(port));
-         client.send(request("HEAD", base + "api/estado") + request("GET", base + "api/estado"));
-         const auto head = client.reply(kWaitMs, true);
-         ASSERT_TRUE(head);
-         // Whatever the router says of HEAD, the next reply starts right after.
-         const auto r = client.reply();
-         ASSERT_TRUE(r);
-         EXPECT_EQ(r->status, 200);
-         EXPECT_TRUE(QJsonDocument::fromJson(r->body).isObject() || QJsonDocument::fromJson(r->body).isArray());
+         client.send(request("HEAD", base + "api/estado"));
+         ASSERT_TRUE(client.reply(kWaitMs, true));
+         EXPECT_TRUE(client.closedWithin(kWaitMs));
+         EXPECT_TRUE(client.leftOver().isEmpty()) << client.leftOver().toStdString();
      }},
-    {"ConnectionCloseIsHonoured",
+    {"EveryReplyEndsItsConnectionEvenWhenAskedToKeepIt",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
          Client client;
          ASSERT_TRUE(client.open(port));
-         client.send(request("GET", base + "api/estado", {}, "Connection: close\r\n"));
+         client.send(request("GET", base + "api/estado", {}, "Connection: keep-alive\r\n"));
          const auto r = client.reply();
          ASSERT_TRUE(r);
          EXPECT_EQ(r->status, 200);
@@ -516,14 +512,16 @@ TEST_F(PhoneServerTest, AnAddressNotOfThisMachineSaysSoInSpanish)
 TEST_F(PhoneServerTest, AfterStopNothingListensAndOpenConnectionsAreClosed)
 {
     const quint16 port = server_.port();
-    Client held;
+    Client held, half;
     ASSERT_TRUE(held.open(port));
-    held.send(request("GET", base() + "api/estado"));
-    ASSERT_TRUE(held.reply());
+    ASSERT_TRUE(half.open(port));
+    half.send("GET /k/");
+    QTest::qWait(50);
 
     server_.stop();
     EXPECT_FALSE(server_.isListening());
     EXPECT_TRUE(held.closedWithin(kWaitMs));
+    EXPECT_TRUE(half.closedWithin(kWaitMs));
     Client late;
     EXPECT_FALSE(late.open(port));
 
