@@ -8,6 +8,8 @@
 #include "requests/songqueue.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -26,6 +28,7 @@ struct PhoneReply {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
 };
 
 // Who sings now, for the page's "Cantando ahora: …"; both empty when no song plays.

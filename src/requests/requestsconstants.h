@@ -38,6 +38,18 @@ inline constexpr int kIdleMs = 10000;           // no byte either way
 inline constexpr int kRequestMs = 5000;         // from a request's first byte to its end
 inline constexpr double kRatePerSecond = 5.0;   // requests from one address, on average
 inline constexpr int kRateBurst = 20;           // a page load
+// Addresses whose rate is followed at once; idle ones are forgotten first.
+inline constexpr int kRateAddresses = 4096;
+
+// The server's own replies and the host's messages when it cannot start.
+inline constexpr char kTooManyRequestsJson[] =
+    "{\"error\":\"Demasiados pedidos; espera un momento.\"}";
+inline constexpr char kTooLargeJson[] = "{\"error\":\"El pedido es demasiado grande.\"}";
+inline constexpr char kPortInUse[] =
+    "El puerto %1 ya está en uso: elija otro en Config/Pedidos.ini.";
+inline constexpr char kAddressNotAvailable[] =
+    "No se puede escuchar en la dirección %1: revise Config/Pedidos.ini.";
+inline constexpr char kServerFailed[] = "No se pudo abrir el servidor de pedidos: %1.";
 
 // The screen that shows the way in.
 inline constexpr char kScreenHeading[] = "Próximos:";
