@@ -87,20 +87,6 @@ std::optional<QJsonObject> objectOf(const QByteArray &body)
     return document.object();
 }
 
-// A request id as the path writes it: plain decimal digits.
-std::optional<quint64> requestId(const QByteArray &text)
-{
-    if (text.isEmpty() || text.size() > 15)
-        return std::nullopt;
-    quint64 id = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        id = id * 10 + quint64(c - '0');
-    }
-    return id;
-}
-
 // The value of q in a form's query ("q=la+bamba"), as text.
 QString queryText(const QByteArray &query)
 {
@@ -243,7 +229,7 @@ PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &bod
     if (!object)
         return error(400, kBadRequestText);
     const QJsonValue secret = object->value(QStringLiteral("secreto"));
-    const auto id = requestId(QByteArray::fromPercentEncoding(idText));
+    const auto id = plainDecimal(QByteArray::fromPercentEncoding(idText), 1, kMaxQueueId - 1);
     if (!secret.isString() || !id || !queue_.withdraw(*id, secret.toString().toUtf8()))
         return error(403, kWithdrawRefusedText);
     return json(200, QJsonDocument(QJsonObject()));

@@ -44,23 +44,6 @@ QByteArray hashOf(const QByteArray &secret)
     return QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex();
 }
 
-// A number written in plain decimal digits, from min to max; nothing else
-// from a file anybody may have edited.
-std::optional<quint64> decimal(const QByteArray &text, quint64 min, quint64 max)
-{
-    if (text.isEmpty() || text.size() > 15)
-        return std::nullopt;
-    quint64 value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + quint64(c - '0');
-    }
-    if (value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
 bool isHashText(const QByteArray &text)
 {
     return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -114,6 +97,22 @@ QString songTitle(const QString &entry)
     return displayFileName(dot > 0 ? name.left(dot) : name);
 }
 
+std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64 max)
+{
+    // Fifteen digits hold every value we take and cannot overflow.
+    if (text.isEmpty() || text.size() > 15)
+        return std::nullopt;
+    quint64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + quint64(c - '0');
+    }
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -160,45 +159,36 @@ std::variant<Added, QString> SongQueue::add(const QString &singer, const QString
 
 bool SongQueue::withdraw(quint64 id, const QByteArray &secret)
 {
-    const QByteArray hash = hashOf(secret);
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].id == id) {
-            if (!equalInConstantTime(entries_[i].secretHash, hash))
-                return false;
-            entries_.removeAt(i);
-            changed();
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = indexOf(id);
+    if (i < 0 || !equalInConstantTime(entries_[i].secretHash, hashOf(secret)))
+        return false;
+    entries_.removeAt(i);
+    changed();
+    return true;
 }
 
 bool SongQueue::remove(quint64 id)
 {
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].id == id) {
-            entries_.removeAt(i);
-            changed();
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    entries_.removeAt(i);
+    changed();
+    return true;
 }
 
 bool SongQueue::moveToTop(quint64 id)
 {
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].id == id) {
-            QueueEntry moved = entries_.takeAt(i);
-            // Round 0 sorts before every singer's first: later requests go
-            // after it whatever their round.
-            moved.round = 0;
-            entries_.prepend(std::move(moved));
-            changed();
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    QueueEntry moved = entries_.takeAt(i);
+    // Round 0 sorts before every singer's first: later requests go after it
+    // whatever their round.
+    moved.round = 0;
+    entries_.prepend(std::move(moved));
+    changed();
+    return true;
 }
 
 std::optional<QueueEntry> SongQueue::takeFirst()
@@ -214,10 +204,15 @@ std::optional<QueueEntry> SongQueue::takeFirst()
 
 int SongQueue::turnOf(quint64 id) const
 {
+    return int(indexOf(id) + 1);
+}
+
+qsizetype SongQueue::indexOf(quint64 id) const
+{
     for (qsizetype i = 0; i < entries_.size(); ++i)
         if (entries_[i].id == id)
-            return int(i) + 1;
-    return 0;
+            return i;
+    return -1;
 }
 
 QByteArray SongQueue::serialize() const
@@ -263,8 +258,8 @@ void SongQueue::load(const QByteArray &text,
         const QList<QByteArray> fields = withoutCr(lines[i]).split('\t');
         const QByteArray &kind = fields.first();
         if (kind == "pedido" && fields.size() == 7) {
-            const auto id = decimal(fields[1], 1, kMaxQueueId - 1);
-            const auto round = decimal(fields[2], 0, kMaxRound);
+            const auto id = plainDecimal(fields[1], 1, kMaxQueueId - 1);
+            const auto round = plainDecimal(fields[2], 0, kMaxRound);
             if (!id || !round || ids.contains(*id) || !isHashText(fields[3])
                 || entries_.size() >= kMaxQueue)
                 continue;
@@ -286,12 +281,12 @@ void SongQueue::load(const QByteArray &text,
             entries_.append(std::move(e));
         } else if (kind == "cantado" && fields.size() == 3) {
             const QString singer = decodedText(fields[1]);
-            const auto count = decimal(fields[2], 1, kMaxRound);
+            const auto count = plainDecimal(fields[2], 1, kMaxRound);
             // A key is a cleaned name case-folded: a few times its length at most.
             if (!singer.isEmpty() && singer.size() <= 4 * kMaxNameLength && count)
                 sung_.insert(singer, int(*count));
         } else if (kind == "siguiente" && fields.size() == 2) {
-            if (const auto id = decimal(fields[1], 1, kMaxQueueId))
+            if (const auto id = plainDecimal(fields[1], 1, kMaxQueueId))
                 next = std::max(next, *id);
         }
     }

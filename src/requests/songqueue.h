@@ -46,6 +46,10 @@ QString songTitle(const QString &entry);
 // lengths only: for secrets and keys a stranger sends.
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b);
 
+// A number in plain decimal digits from min to max, as ids and counts are
+// written in paths and in the queue's file; nullopt for anything else.
+std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64 max);
+
 class SongQueue {
 public:
     // Called after every change (not after load).
@@ -79,6 +83,7 @@ public:
 
 private:
     void changed();
+    qsizetype indexOf(quint64 id) const;   // -1 when no entry has that id
     QVector<QueueEntry> entries_;
     QHash<QString, int> sung_;    // by singer key: songs sung tonight
     quint64 nextId_ = 1;
