@@ -10,7 +10,6 @@
 #include <QRandomGenerator>
 
 #include <array>
-#include <mutex>
 
 // The page's files are compiled into the core, a static library: its
 // resources must be named once before use. Q_INIT_RESOURCE declares a
@@ -38,12 +37,20 @@ constexpr std::array<PageFile, 3> kPageFiles = {{
     {"estilo.css", ":/phone/estilo.css", "text/css; charset=utf-8"},
 }};
 
-QByteArray resourceBytes(const char *resource)
+// The page's files, read once: they are compiled in and never change.
+const QByteArray &pageBytes(std::size_t file)
 {
-    static std::once_flag once;
-    std::call_once(once, initPageResources);
-    QFile file(QString::fromLatin1(resource));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    static const std::array<QByteArray, kPageFiles.size()> bytes = [] {
+        initPageResources();
+        std::array<QByteArray, kPageFiles.size()> read;
+        for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
+            QFile f(QString::fromLatin1(kPageFiles[i].resource));
+            if (f.open(QIODevice::ReadOnly))
+                read[i] = f.readAll();
+        }
+        return read;
+    }();
+    return bytes[file];
 }
 
 PhoneReply reply(int status, const char *contentType, QByteArray body)
@@ -139,12 +146,12 @@ PhoneReply PhoneRouter::route(const PhoneRequest &request)
     const QByteArray rest = path.mid(prefix);
     if (rest.startsWith("api/"))
         return api(request, rest.mid(4));
-    for (const PageFile &file : kPageFiles) {
-        if (rest != file.name)
+    for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
+        if (rest != kPageFiles[i].name)
             continue;
         if (request.method != "GET")
             return badMethod("GET");
-        PhoneReply r = reply(200, file.contentType, resourceBytes(file.resource));
+        PhoneReply r = reply(200, kPageFiles[i].contentType, pageBytes(i));
         r.headers.emplaceBack("Content-Security-Policy", "default-src 'self'");
         // The address holds the room key: it is not passed on.
         r.headers.emplaceBack("Referrer-Policy", "no-referrer");
