@@ -8,6 +8,7 @@
 #include "requests/songqueue.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -28,6 +29,7 @@ struct PhoneReply {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    // Further header lines: Cache-Control, the page's Content-Security-Policy, ...
     QList<QPair<QByteArray, QByteArray>> headers;
 };
 
@@ -56,10 +58,25 @@ public:
     PhoneReply route(const PhoneRequest &request);
 
 private:
+    PhoneReply api(const PhoneRequest &request, const QByteArray &path);
+    PhoneReply search(const QByteArray &query);
+    PhoneReply request(const QByteArray &body);
+    PhoneReply withdraw(const QByteArray &id, const QByteArray &body);
+    const QByteArray &queueJson();
+    QByteArray nowJson() const;
+    // The entry of the library with that song id, or -1.
+    int songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id);
+
     SongQueue &queue_;
     LibrarySource library_;
     NowSource now_;
     QByteArray key_;
+    // Song ids of the library last asked about, made at the first request.
+    std::weak_ptr<const Library> idsOf_;
+    QHash<QByteArray, int> ids_;
+    // The queue as the page gets it, for the queue's version.
+    quint64 queueJsonVersion_ = 0;
+    QByteArray queueJson_;
 };
 
 } // namespace lirana::requests

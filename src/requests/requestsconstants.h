@@ -4,6 +4,7 @@
 // the screen that shows the way in.
 
 #include <QRect>
+#include <QtGlobal>
 
 namespace lirana::requests {
 
@@ -29,6 +30,30 @@ inline constexpr int kMaxQueue = 300;
 inline constexpr int kMaxNameLength = 30;       // characters, after trimming
 inline constexpr int kSearchResults = 50;
 inline constexpr int kScreenSingers = 5;        // next singers on the screen
+inline constexpr int kSecretBytes = 16;         // a request's withdrawal secret, 128 bits
+// Ids stay well inside what a JSON number (a double) holds exactly.
+inline constexpr quint64 kMaxQueueId = quint64(1) << 40;
+// The queue's file: what load() reads at most, and the rounds and counts it
+// believes (a night has a few dozen rounds, not millions).
+inline constexpr qint64 kMaxQueueFileBytes = 1024 * 1024;
+inline constexpr int kMaxRound = 100000;
+inline constexpr char kQueueFileHeader[] = "lirana-cola 1";
+
+// What the phone is told when a request is refused.
+inline constexpr char kBadNameText[] = "Escribe tu nombre: de 1 a 30 caracteres.";
+inline constexpr char kSingerFullText[] = "Ya tienes 3 canciones en la cola.";
+inline constexpr char kQueueFullText[] = "La cola está llena: 300 canciones.";
+inline constexpr char kSongGoneText[] = "Esa canción ya no está.";
+inline constexpr char kWithdrawRefusedText[] = "No puedes retirar ese pedido.";
+inline constexpr char kBadRequestText[] = "Pedido no válido.";
+// Outside the room key every path gets this, and nothing else.
+inline constexpr char kNotFoundText[] = "No encontrado";
+// Under the key: a path we do not serve, and a known path with another method.
+inline constexpr char kNoSuchPathText[] = "No existe.";
+inline constexpr char kBadMethodText[] = "Método no permitido.";
+// A search looks at this many characters of the query at most: each word is
+// compared with every song, and a long query is no better search.
+inline constexpr int kMaxSearchChars = 100;
 
 // The server's limits.
 inline constexpr int kMaxBodyBytes = 4 * 1024;

@@ -21,7 +21,7 @@ struct QueueEntry {
     QString singer;          // as cleaned by cleanSingerName
     QString folder;          // the library folder the song was chosen from
     QString entry;           // the song's path from that folder, '/'-separated (Playlist entry)
-    int round = 1;           // the singer's n-th request
+    int round = 1;           // the singer's n-th request; 0: the host moved it to the top
     QByteArray secretHash;   // SHA-256 of the withdrawal secret, hex
 };
 
@@ -41,6 +41,14 @@ QString cleanSingerName(const QString &typed, QString *error);
 // The song's name as the queue shows it: the entry's file name without its
 // extension ("Disco 1/Tema.cdg" is "Tema").
 QString songTitle(const QString &entry);
+
+// Whether two byte strings are equal, in a time that depends on their
+// lengths only: for secrets and keys a stranger sends.
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b);
+
+// A number in plain decimal digits from min to max, as ids and counts are
+// written in paths and in the queue's file; nullopt for anything else.
+std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64 max);
 
 class SongQueue {
 public:
@@ -75,6 +83,7 @@ public:
 
 private:
     void changed();
+    qsizetype indexOf(quint64 id) const;   // -1 when no entry has that id
     QVector<QueueEntry> entries_;
     QHash<QString, int> sung_;    // by singer key: songs sung tonight
     quint64 nextId_ = 1;

@@ -1,0 +1,286 @@
+#include "requests/phonerouter.h"
+
+#include "app/fsname.h"
+#include "requests/requestsconstants.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <array>
+
+// The page's files are compiled into the core, a static library: its
+// resources must be named once before use. Q_INIT_RESOURCE declares a
+// function of the namespace it is used in, hence outside ours.
+static void initPageResources()
+{
+    Q_INIT_RESOURCE(page);
+}
+
+namespace lirana::requests {
+
+namespace {
+
+constexpr char kJsonType[] = "application/json; charset=utf-8";
+constexpr char kTextType[] = "text/plain; charset=utf-8";
+
+struct PageFile {
+    const char *name;        // after /k/KEY/
+    const char *resource;
+    const char *contentType;
+};
+constexpr std::array<PageFile, 3> kPageFiles = {{
+    {"", ":/phone/index.html", "text/html; charset=utf-8"},
+    {"pagina.js", ":/phone/pagina.js", "text/javascript; charset=utf-8"},
+    {"estilo.css", ":/phone/estilo.css", "text/css; charset=utf-8"},
+}};
+
+// The page's files, read once: they are compiled in and never change.
+const QByteArray &pageBytes(std::size_t file)
+{
+    static const std::array<QByteArray, kPageFiles.size()> bytes = [] {
+        initPageResources();
+        std::array<QByteArray, kPageFiles.size()> read;
+        for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
+            QFile f(QString::fromLatin1(kPageFiles[i].resource));
+            if (f.open(QIODevice::ReadOnly))
+                read[i] = f.readAll();
+        }
+        return read;
+    }();
+    return bytes[file];
+}
+
+PhoneReply reply(int status, const char *contentType, QByteArray body)
+{
+    PhoneReply r;
+    r.status = status;
+    r.contentType = contentType;
+    r.body = std::move(body);
+    r.headers = {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}};
+    return r;
+}
+
+PhoneReply json(int status, const QJsonDocument &document)
+{
+    return reply(status, kJsonType, document.toJson(QJsonDocument::Compact));
+}
+
+PhoneReply error(int status, const QString &text)
+{
+    return json(status, QJsonDocument(QJsonObject{{QStringLiteral("error"), text}}));
+}
+PhoneReply error(int status, const char *text) { return error(status, QString::fromUtf8(text)); }
+
+PhoneReply notFound() { return reply(404, kTextType, kNotFoundText); }
+
+// A known path asked with another method.
+PhoneReply badMethod(const char *allowed)
+{
+    PhoneReply r = error(405, kBadMethodText);
+    r.headers.emplaceBack("Allow", allowed);
+    return r;
+}
+
+// The body as a JSON object; nullopt for anything else.
+std::optional<QJsonObject> objectOf(const QByteArray &body)
+{
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// The value of q in a form's query ("q=la+bamba"), as text.
+QString queryText(const QByteArray &query)
+{
+    for (const QByteArray &pair : query.split('&')) {
+        if (pair.startsWith("q=")) {
+            QByteArray value = pair.mid(2);
+            value.replace('+', ' ');
+            return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QByteArray songId(const QString &entry)
+{
+    // 64-bit FNV-1a over the name's bytes: stable across starts and machines.
+    quint64 hash = 14695981039346656037ULL;
+    for (char c : encodeFileName(entry)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ULL;
+    }
+    return QByteArray::number(hash, 16).rightJustified(16, '0');
+}
+
+QByteArray newRoomKey()
+{
+    std::array<quint32, kKeyBytes / sizeof(quint32)> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof words))
+        .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+PhoneRouter::PhoneRouter(SongQueue &queue, LibrarySource library, NowSource now)
+    : queue_(queue), library_(std::move(library)), now_(std::move(now))
+{
+}
+
+PhoneReply PhoneRouter::route(const PhoneRequest &request)
+{
+    // Only "/k/KEY/..." goes on; every other path gets the same answer, and
+    // the comparison takes the same time whichever byte of the key is wrong.
+    const QByteArray &path = request.path;
+    const qsizetype prefix = 3 + key_.size() + 1;
+    if (key_.isEmpty() || path.size() < prefix || !path.startsWith("/k/")
+        || path[prefix - 1] != '/' || !equalInConstantTime(path.mid(3, key_.size()), key_))
+        return notFound();
+
+    const QByteArray rest = path.mid(prefix);
+    if (rest.startsWith("api/"))
+        return api(request, rest.mid(4));
+    for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
+        if (rest != kPageFiles[i].name)
+            continue;
+        if (request.method != "GET")
+            return badMethod("GET");
+        PhoneReply r = reply(200, kPageFiles[i].contentType, pageBytes(i));
+        r.headers.emplaceBack("Content-Security-Policy", "default-src 'self'");
+        // The address holds the room key: it is not passed on.
+        r.headers.emplaceBack("Referrer-Policy", "no-referrer");
+        return r;
+    }
+    return error(404, kNoSuchPathText);
+}
+
+PhoneReply PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
+{
+    const bool get = r.method == "GET";
+    if (path == "buscar")
+        return get ? search(r.query) : badMethod("GET");
+    if (path == "cola")
+        return get ? reply(200, kJsonType, queueJson()) : badMethod("GET");
+    if (path == "estado") {
+        if (!get)
+            return badMethod("GET");
+        return reply(200, kJsonType,
+                     "{\"cantando\":" + nowJson() + ",\"cola\":" + queueJson() + '}');
+    }
+    if (path == "pedidos")
+        return r.method == "POST" ? request(r.body) : badMethod("POST");
+    if (path.startsWith("pedidos/")) {
+        const QByteArray id = path.mid(8);
+        if (!id.isEmpty() && !id.contains('/'))
+            return r.method == "DELETE" ? withdraw(id, r.body) : badMethod("DELETE");
+    }
+    return error(404, kNoSuchPathText);
+}
+
+PhoneReply PhoneRouter::search(const QByteArray &query)
+{
+    QJsonArray found;
+    const QString key = searchKey(queryText(query).left(kMaxSearchChars));
+    const auto library = key.isEmpty() ? nullptr : library_();
+    if (library) {
+        const std::vector<int> songs = findSongs(library->keys, key);
+        for (int index : songs) {
+            if (found.size() >= kSearchResults)
+                break;
+            if (index >= library->entries.size())
+                continue;
+            const QString &entry = library->entries[index];
+            found.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(songId(entry))},
+                                     {QStringLiteral("nombre"), songTitle(entry)}});
+        }
+    }
+    return json(200, QJsonDocument(found));
+}
+
+PhoneReply PhoneRouter::request(const QByteArray &body)
+{
+    const auto object = objectOf(body);
+    if (!object)
+        return error(400, kBadRequestText);
+    const QJsonValue song = object->value(QStringLiteral("cancion"));
+    const QJsonValue singer = object->value(QStringLiteral("cantante"));
+    if (!song.isString() || !singer.isString())
+        return error(400, kBadRequestText);
+    QString nameError;
+    if (cleanSingerName(singer.toString(), &nameError).isEmpty())
+        return error(400, nameError);
+
+    const auto library = library_();
+    const int index = library ? songIndex(library, song.toString().toUtf8()) : -1;
+    if (index < 0)
+        return error(404, kSongGoneText);
+    const auto added = queue_.add(singer.toString(), library->folder, library->entries[index]);
+    if (const QString *refused = std::get_if<QString>(&added))
+        return error(409, *refused);
+    const Added &taken = std::get<Added>(added);
+    return json(201, QJsonDocument(QJsonObject{
+                         {QStringLiteral("id"), qint64(taken.id)},
+                         {QStringLiteral("turno"), taken.turn},
+                         {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}}));
+}
+
+PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &body)
+{
+    const auto object = objectOf(body);
+    if (!object)
+        return error(400, kBadRequestText);
+    const QJsonValue secret = object->value(QStringLiteral("secreto"));
+    const auto id = plainDecimal(QByteArray::fromPercentEncoding(idText), 1, kMaxQueueId - 1);
+    if (!secret.isString() || !id || !queue_.withdraw(*id, secret.toString().toUtf8()))
+        return error(403, kWithdrawRefusedText);
+    return json(200, QJsonDocument(QJsonObject()));
+}
+
+const QByteArray &PhoneRouter::queueJson()
+{
+    if (queueJsonVersion_ != queue_.version()) {
+        QJsonArray list;
+        int turn = 0;
+        for (const QueueEntry &e : queue_.entries())
+            list.append(QJsonObject{{QStringLiteral("id"), qint64(e.id)},
+                                    {QStringLiteral("cantante"), e.singer},
+                                    {QStringLiteral("cancion"), songTitle(e.entry)},
+                                    {QStringLiteral("turno"), ++turn}});
+        queueJson_ = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        queueJsonVersion_ = queue_.version();
+    }
+    return queueJson_;
+}
+
+QByteArray PhoneRouter::nowJson() const
+{
+    const NowSinging now = now_ ? now_() : NowSinging();
+    if (now.song.isEmpty())
+        return "null";
+    return QJsonDocument(QJsonObject{{QStringLiteral("cantante"), now.singer},
+                                     {QStringLiteral("cancion"), now.song}})
+        .toJson(QJsonDocument::Compact);
+}
+
+int PhoneRouter::songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id)
+{
+    if (idsOf_.lock() != library) {
+        ids_.clear();
+        ids_.reserve(library->entries.size());
+        for (int i = 0; i < library->entries.size(); ++i) {
+            const QByteArray songKey = songId(library->entries[i]);
+            if (!ids_.contains(songKey))   // of two songs alike, the first is asked for
+                ids_.insert(songKey, i);
+        }
+        idsOf_ = library;
+    }
+    return ids_.value(id, -1);
+}
+
+} // namespace lirana::requests

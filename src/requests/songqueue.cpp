@@ -1,0 +1,303 @@
+#include "requests/songqueue.h"
+
+#include "app/fsname.h"
+#include "library/library.h"
+#include "requests/requestsconstants.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace lirana::requests {
+
+namespace {
+
+// Characters that would let a name change how the text around it shows:
+// line breaks, and the marks that reorder right-to-left text.
+bool isControl(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+QByteArray newSecret()
+{
+    std::array<quint32, kSecretBytes / sizeof(quint32)> words{};
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    return QByteArray(reinterpret_cast<const char *>(words.data()), qsizetype(sizeof words))
+        .toHex();
+}
+
+QByteArray hashOf(const QByteArray &secret)
+{
+    return QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex();
+}
+
+bool isHashText(const QByteArray &text)
+{
+    return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// Every byte but letters, digits and "-._~" as %XX: tabs and line breaks in
+// file names stay inside their field. (QUrl's function would take the bytes
+// as UTF-8 text and lose those of Latin-1 names.)
+QByteArray encoded(const QByteArray &bytes) { return bytes.toPercentEncoding(); }
+QString decodedText(const QByteArray &field)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(field));
+}
+// Paths keep the bytes of names that are not UTF-8.
+QString decodedPath(const QByteArray &field)
+{
+    return decodeFileName(QByteArray::fromPercentEncoding(field));
+}
+
+} // namespace
+
+QString cleanSingerName(const QString &typed, QString *error)
+{
+    const QString name = typed.trimmed();
+    bool ok = !name.isEmpty();
+    int characters = 0;
+    for (qsizetype i = 0; ok && i < name.size(); ++i) {
+        char32_t c = name[i].unicode();
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(name[i], name[i + 1]);
+            ++i;
+        }
+        ok = !isControl(c) && ++characters <= kMaxNameLength;
+    }
+    if (!ok) {
+        if (error)
+            *error = QString::fromUtf8(kBadNameText);
+        return QString();
+    }
+    if (error)
+        error->clear();
+    return name;
+}
+
+QString songTitle(const QString &entry)
+{
+    const QString name = entry.mid(entry.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return displayFileName(dot > 0 ? name.left(dot) : name);
+}
+
+std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64 max)
+{
+    // Fifteen digits hold every value we take and cannot overflow.
+    if (text.isEmpty() || text.size() > 15)
+        return std::nullopt;
+    quint64 value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + quint64(c - '0');
+    }
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+std::variant<Added, QString> SongQueue::add(const QString &singer, const QString &folder,
+                                            const QString &entry)
+{
+    QString error;
+    const QString name = cleanSingerName(singer, &error);
+    if (name.isEmpty())
+        return error;
+    const QString key = searchKey(name);
+    const int waiting = int(std::count_if(entries_.begin(), entries_.end(), [&](const QueueEntry &e) {
+        return searchKey(e.singer) == key;
+    }));
+    if (waiting >= kMaxPerSinger)
+        return QString::fromUtf8(kSingerFullText);
+    if (entries_.size() >= kMaxQueue)
+        return QString::fromUtf8(kQueueFullText);
+
+    QueueEntry added;
+    added.id = nextId_++;
+    added.singer = name;
+    added.folder = folder;
+    added.entry = entry;
+    added.round = std::min(sung_.value(key) + waiting + 1, kMaxRound);
+    const QByteArray secret = newSecret();
+    added.secretHash = hashOf(secret);
+    // After the last entry of this round or an earlier one: a round is in
+    // order of arrival, and what the host put on top stays there.
+    qsizetype at = entries_.size();
+    while (at > 0 && entries_[at - 1].round > added.round)
+        --at;
+    entries_.insert(at, added);
+    changed();
+    return Added{added.id, int(at) + 1, secret};
+}
+
+bool SongQueue::withdraw(quint64 id, const QByteArray &secret)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0 || !equalInConstantTime(entries_[i].secretHash, hashOf(secret)))
+        return false;
+    entries_.removeAt(i);
+    changed();
+    return true;
+}
+
+bool SongQueue::remove(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    entries_.removeAt(i);
+    changed();
+    return true;
+}
+
+bool SongQueue::moveToTop(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return false;
+    QueueEntry moved = entries_.takeAt(i);
+    // Round 0 sorts before every singer's first: later requests go after it
+    // whatever their round.
+    moved.round = 0;
+    entries_.prepend(std::move(moved));
+    changed();
+    return true;
+}
+
+std::optional<QueueEntry> SongQueue::takeFirst()
+{
+    if (entries_.isEmpty())
+        return std::nullopt;
+    QueueEntry first = entries_.takeFirst();
+    int &sung = sung_[searchKey(first.singer)];
+    sung = std::min(sung + 1, kMaxRound);
+    changed();
+    return first;
+}
+
+int SongQueue::turnOf(quint64 id) const
+{
+    return int(indexOf(id) + 1);
+}
+
+qsizetype SongQueue::indexOf(quint64 id) const
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i)
+        if (entries_[i].id == id)
+            return i;
+    return -1;
+}
+
+QByteArray SongQueue::serialize() const
+{
+    QByteArray out = QByteArray(kQueueFileHeader) + '\n';
+    for (const QueueEntry &e : entries_) {
+        out += "pedido\t" + QByteArray::number(e.id) + '\t' + QByteArray::number(e.round) + '\t'
+               + e.secretHash + '\t' + encoded(e.singer.toUtf8()) + '\t'
+               + encoded(encodeFileName(e.folder)) + '\t' + encoded(encodeFileName(e.entry))
+               + '\n';
+    }
+    QStringList singers = sung_.keys();
+    singers.sort();
+    for (const QString &singer : singers)
+        out += "cantado\t" + encoded(singer.toUtf8()) + '\t' + QByteArray::number(sung_[singer])
+               + '\n';
+    out += "siguiente\t" + QByteArray::number(nextId_) + '\n';
+    return out;
+}
+
+void SongQueue::load(const QByteArray &text,
+                     const std::function<bool(const QString &, const QString &)> &keep)
+{
+    entries_.clear();
+    sung_.clear();
+    nextId_ = 1;
+    ++version_;
+    if (text.size() > kMaxQueueFileBytes)
+        return;
+    const QList<QByteArray> lines = text.split('\n');
+    auto withoutCr = [](QByteArray line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    };
+    if (lines.isEmpty() || withoutCr(lines.first()) != kQueueFileHeader)
+        return;
+
+    quint64 next = 1;
+    QSet<quint64> ids;
+    QHash<QString, int> waiting;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> fields = withoutCr(lines[i]).split('\t');
+        const QByteArray &kind = fields.first();
+        if (kind == "pedido" && fields.size() == 7) {
+            const auto id = plainDecimal(fields[1], 1, kMaxQueueId - 1);
+            const auto round = plainDecimal(fields[2], 0, kMaxRound);
+            if (!id || !round || ids.contains(*id) || !isHashText(fields[3])
+                || entries_.size() >= kMaxQueue)
+                continue;
+            QueueEntry e;
+            e.id = *id;
+            e.round = int(*round);
+            e.secretHash = fields[3];
+            e.singer = cleanSingerName(decodedText(fields[4]), nullptr);
+            e.folder = decodedPath(fields[5]);
+            e.entry = decodedPath(fields[6]);
+            if (e.singer.isEmpty() || e.entry.isEmpty())
+                continue;
+            int &held = waiting[searchKey(e.singer)];
+            if (held >= kMaxPerSinger || (keep && !keep(e.folder, e.entry)))
+                continue;
+            ++held;
+            ids.insert(e.id);
+            next = std::max(next, e.id + 1);
+            entries_.append(std::move(e));
+        } else if (kind == "cantado" && fields.size() == 3) {
+            const QString singer = decodedText(fields[1]);
+            const auto count = plainDecimal(fields[2], 1, kMaxRound);
+            // A key is a cleaned name case-folded: a few times its length at most.
+            if (!singer.isEmpty() && singer.size() <= 4 * kMaxNameLength && count)
+                sung_.insert(singer, int(*count));
+        } else if (kind == "siguiente" && fields.size() == 2) {
+            if (const auto id = plainDecimal(fields[1], 1, kMaxQueueId))
+                next = std::max(next, *id);
+        }
+    }
+    nextId_ = next;
+}
+
+void SongQueue::changed()
+{
+    ++version_;
+    if (onChange_)
+        onChange_();
+}
+
+} // namespace lirana::requests

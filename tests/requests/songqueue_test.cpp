@@ -1,0 +1,433 @@
+// The singers' queue: fair turns, its limits, the names it takes, the
+// phones' withdrawals and its file, read back whatever state it is in.
+
+#include "requests/songqueue.h"
+
+#include "app/fsname.h"
+#include "requests/requestsconstants.h"
+#include "fixtures.h"
+
+#include <QCryptographicHash>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace lirana::requests;
+
+namespace {
+
+const QString kFolder = QStringLiteral("/música/Karaoke");
+
+Added added(SongQueue &queue, const QString &singer, const QString &entry)
+{
+    auto result = queue.add(singer, kFolder, entry);
+    if (const QString *error = std::get_if<QString>(&result)) {
+        ADD_FAILURE() << "refused: " << error->toStdString();
+        return Added();
+    }
+    return std::get<Added>(result);
+}
+
+QString refusal(SongQueue &queue, const QString &singer, const QString &entry = "x.mp4")
+{
+    auto result = queue.add(singer, kFolder, entry);
+    const QString *error = std::get_if<QString>(&result);
+    return error ? *error : QString();
+}
+
+QString order(const SongQueue &queue)
+{
+    QStringList entries;
+    for (const QueueEntry &e : queue.entries())
+        entries << e.entry;
+    return entries.join(QLatin1Char(' '));
+}
+
+// Steps of a night: "Ana a1" (Ana asks for song a1), "sing" (the first
+// entry is sung), "top a3" (the host moves a3 to the top).
+struct TurnCase {
+    const char *what;
+    std::vector<const char *> steps;
+    const char *expected;
+};
+
+class FairTurns : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(FairTurns, OrdersTheQueue)
+{
+    SongQueue queue;
+    for (const char *step : GetParam().steps) {
+        const QStringList words = QString::fromUtf8(step).split(QLatin1Char(' '));
+        const QString singer = words.mid(0, words.size() - 1).join(QLatin1Char(' '));
+        if (words[0] == "sing") {
+            ASSERT_TRUE(queue.takeFirst());
+        } else if (words[0] == "top") {
+            quint64 id = 0;
+            for (const QueueEntry &e : queue.entries())
+                if (e.entry == words[1])
+                    id = e.id;
+            ASSERT_TRUE(queue.moveToTop(id)) << step;
+        } else {
+            const Added a = added(queue, singer, words.last());
+            // The turn told to the phone is the place the song took.
+            EXPECT_EQ(a.turn, queue.turnOf(a.id)) << step;
+            EXPECT_EQ(queue.entries()[a.turn - 1].entry, words.last()) << step;
+        }
+    }
+    EXPECT_EQ(order(queue), QString::fromUtf8(GetParam().expected)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nights, FairTurns,
+    ::testing::Values(
+        TurnCase{"one singer's three songs wait behind the others' first",
+                 {"Ana a1", "Ana a2", "Ana a3", "Bob b1", "Carla c1"},
+                 "a1 b1 c1 a2 a3"},
+        TurnCase{"within a round, by arrival",
+                 {"Ana a1", "Bob b1", "Bob b2", "Ana a2", "Carla c1"},
+                 "a1 b1 c1 b2 a2"},
+        TurnCase{"a song sung tonight counts",
+                 {"Ana a1", "sing", "Bob b1", "Ana a2", "Carla c1"},
+                 "b1 c1 a2"},
+        TurnCase{"a new singer after everyone has sung goes before their second songs",
+                 {"Ana a1", "Bob b1", "sing", "sing", "Ana a2", "Bob b2", "Dora d1"},
+                 "d1 a2 b2"},
+        TurnCase{"one singer whatever the case, accents and spaces of the name",
+                 {"Ána  María a1", "ana maria a2", "Bob b1"},
+                 "a1 b1 a2"},
+        TurnCase{"the host's move to the top stays there",
+                 {"Ana a1", "Bob b1", "Bob b2", "top b2", "Carla c1"},
+                 "b2 a1 b1 c1"},
+        TurnCase{"even when every waiting song is of a later round",
+                 {"Ana a1", "sing", "Ana a2", "sing", "Ana a3", "Bob b1", "top a3", "Carla c1"},
+                 "a3 b1 c1"},
+        TurnCase{"two moves: the last one moved sings first",
+                 {"Ana a1", "Bob b1", "Carla c1", "top b1", "top c1", "Dora d1"},
+                 "c1 b1 a1 d1"}));
+
+TEST(SongQueueLimits, ThreeWaitingPerSinger)
+{
+    SongQueue queue;
+    for (int i = 0; i < kMaxPerSinger; ++i)
+        added(queue, "Ana", QString("a%1").arg(i));
+    EXPECT_EQ(refusal(queue, "Ana"), QString::fromUtf8("Ya tienes 3 canciones en la cola."));
+    EXPECT_EQ(refusal(queue, " ANÁ "), QString::fromUtf8("Ya tienes 3 canciones en la cola."));
+    added(queue, "Bob", "b1");
+    // Once one is sung she may ask again.
+    ASSERT_TRUE(queue.takeFirst());
+    added(queue, "Ana", "a3");
+    EXPECT_EQ(queue.entries().size(), 4);
+}
+
+TEST(SongQueueLimits, ThreeHundredInAll)
+{
+    SongQueue queue;
+    for (int singer = 0; singer < kMaxQueue / kMaxPerSinger; ++singer)
+        for (int song = 0; song < kMaxPerSinger; ++song)
+            added(queue, QString("Cantante %1").arg(singer), QString("t%1").arg(song));
+    ASSERT_EQ(queue.entries().size(), 300);
+    EXPECT_EQ(refusal(queue, "Zoe"), QString::fromUtf8("La cola está llena: 300 canciones."));
+    ASSERT_TRUE(queue.remove(queue.entries().last().id));
+    added(queue, "Zoe", "z1");
+}
+
+TEST(SongQueueLimits, RefusalsChangeNothing)
+{
+    SongQueue queue;
+    int changes = 0;
+    queue.setOnChange([&] { ++changes; });
+    const quint64 version = queue.version();
+    EXPECT_FALSE(refusal(queue, " ").isEmpty());
+    EXPECT_FALSE(queue.remove(7));
+    EXPECT_FALSE(queue.moveToTop(7));
+    EXPECT_FALSE(queue.withdraw(7, "00"));
+    EXPECT_FALSE(queue.takeFirst());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(queue.version(), version);
+    added(queue, "Ana", "a1");
+    EXPECT_EQ(changes, 1);
+    EXPECT_GT(queue.version(), version);
+}
+
+struct NameCase {
+    const char *what;
+    QString typed;
+    QString expected;   // empty: refused
+};
+
+class SingerNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SingerNames, AreCleanedOrRefused)
+{
+    QString error = "before";
+    const QString name = cleanSingerName(GetParam().typed, &error);
+    EXPECT_EQ(name, GetParam().expected) << GetParam().what;
+    EXPECT_EQ(error, GetParam().expected.isEmpty()
+                         ? QString::fromUtf8("Escribe tu nombre: de 1 a 30 caracteres.")
+                         : QString())
+        << GetParam().what;
+}
+
+QString repeated(const QString &s, int n)
+{
+    QString out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, SingerNames,
+    ::testing::Values(
+        NameCase{"trimmed", QString::fromUtf8("  Ana María \t"), QString::fromUtf8("Ana María")},
+        NameCase{"empty", "", ""},
+        NameCase{"only blanks", QString::fromUtf8(" \t\u00a0 "), ""},
+        NameCase{"30 characters", repeated("a", 30), repeated("a", 30)},
+        NameCase{"31 characters", repeated("a", 31), ""},
+        NameCase{"30 characters with accents", repeated(QString::fromUtf8("ñ"), 30),
+                 repeated(QString::fromUtf8("ñ"), 30)},
+        NameCase{"30 characters outside the first plane",
+                 repeated(QString::fromUtf8("🎤"), 30), repeated(QString::fromUtf8("🎤"), 30)},
+        NameCase{"31 characters outside the first plane", repeated(QString::fromUtf8("🎤"), 31), ""},
+        NameCase{"a tab inside", "Ana\tBob", ""},
+        NameCase{"a line break inside", "Ana\nBob", ""},
+        NameCase{"a delete character", QString("Ana") + QChar(0x7f), ""},
+        NameCase{"a line separator", QString("Ana") + QChar(0x2028) + "Bob", ""},
+        NameCase{"a right-to-left override", QString(QChar(0x202e)) + "anA", ""},
+        NameCase{"half a surrogate pair", QString("Ana") + QChar(0xd83c), ""},
+        NameCase{"markup kept as text", "<b>Ana</b> & \"Bob\"", "<b>Ana</b> & \"Bob\""}));
+
+TEST(SongTitles, AreFileNamesWithoutExtension)
+{
+    EXPECT_EQ(songTitle("Disco 1/Tema.cdg"), "Tema");
+    EXPECT_EQ(songTitle("Ana feat. Bob.mp4"), "Ana feat. Bob");
+    EXPECT_EQ(songTitle(QString::fromUtf8("Canción.zip")), QString::fromUtf8("Canción"));
+    // Bytes that are not UTF-8 show as the replacement character.
+    EXPECT_EQ(songTitle(lirana::decodeFileName("Caf\xe9.mp4")), QString::fromUtf8("Caf\uFFFD"));
+}
+
+TEST(Withdrawals, NeedTheRequestsOwnSecret)
+{
+    SongQueue queue;
+    const Added ana = added(queue, "Ana", "a1");
+    const Added bob = added(queue, "Bob", "b1");
+    EXPECT_EQ(ana.secret.size(), 32);
+    EXPECT_EQ(QByteArray::fromHex(ana.secret).toHex(), ana.secret);
+    EXPECT_NE(ana.secret, bob.secret);
+    // Only the secret's hash is kept.
+    EXPECT_EQ(queue.entries()[0].secretHash,
+              QCryptographicHash::hash(ana.secret, QCryptographicHash::Sha256).toHex());
+
+    EXPECT_FALSE(queue.withdraw(ana.id, bob.secret));
+    EXPECT_FALSE(queue.withdraw(bob.id, ana.secret));
+    EXPECT_FALSE(queue.withdraw(ana.id, ana.secret.toUpper()));
+    EXPECT_FALSE(queue.withdraw(ana.id, ana.secret.left(31)));
+    EXPECT_FALSE(queue.withdraw(ana.id, QByteArray()));
+    EXPECT_EQ(order(queue), "a1 b1");
+
+    EXPECT_TRUE(queue.withdraw(ana.id, ana.secret));
+    EXPECT_EQ(order(queue), "b1");
+    EXPECT_EQ(queue.turnOf(bob.id), 1);
+    EXPECT_EQ(queue.turnOf(ana.id), 0);
+    EXPECT_FALSE(queue.withdraw(ana.id, ana.secret));
+    // A withdrawn song does not count as sung, and its id is never given again.
+    const Added again = added(queue, "Ana", "a2");
+    EXPECT_EQ(queue.entries().last().round, 1);
+    EXPECT_GT(again.id, bob.id);
+}
+
+TEST(ConstantTimeComparison, IsEquality)
+{
+    EXPECT_TRUE(equalInConstantTime("", ""));
+    EXPECT_TRUE(equalInConstantTime("abc", "abc"));
+    EXPECT_FALSE(equalInConstantTime("abc", "abd"));
+    EXPECT_FALSE(equalInConstantTime("abc", "ab"));
+    EXPECT_FALSE(equalInConstantTime(QByteArray("a\0b", 3), QByteArray("a\0c", 3)));
+}
+
+// The queue's file.
+
+bool keepAll(const QString &, const QString &) { return true; }
+
+void expectSameQueue(const SongQueue &a, const SongQueue &b)
+{
+    ASSERT_EQ(a.entries().size(), b.entries().size());
+    for (int i = 0; i < a.entries().size(); ++i) {
+        const QueueEntry &x = a.entries()[i], &y = b.entries()[i];
+        EXPECT_EQ(x.id, y.id);
+        EXPECT_EQ(x.singer, y.singer);
+        EXPECT_EQ(x.folder, y.folder);
+        EXPECT_EQ(x.entry, y.entry);
+        EXPECT_EQ(x.round, y.round);
+        EXPECT_EQ(x.secretHash, y.secretHash);
+    }
+    EXPECT_EQ(a.serialize(), b.serialize());
+}
+
+TEST(QueueFile, ReadsBackWhatItWrote)
+{
+    SongQueue queue;
+    const QString oddFolder = QString::fromUtf8("/home/kara\toke\nñ %41");
+    const QString oddEntry =
+        QString::fromUtf8("Disco\t1/Línea\ndos %2F 歌.mp4");
+    const QString latin1Entry = lirana::decodeFileName("Caf\xe9 viejo.mp4");
+    added(queue, QString::fromUtf8("José Ñandú"), "j1.mp4");
+    added(queue, "<b>Bob</b> & 100%", latin1Entry);
+    const Added ana = added(queue, "Ana", "a1.mp4");
+    queue.add(QString::fromUtf8("José Ñandú"), oddFolder, oddEntry);
+    ASSERT_TRUE(queue.takeFirst());   // José sang once
+    ASSERT_TRUE(queue.moveToTop(ana.id));
+
+    const QByteArray text = queue.serialize();
+    ASSERT_TRUE(text.startsWith("lirana-cola 1\n")) << text.constData();
+    EXPECT_EQ(QString::fromUtf8(text).toUtf8(), text);   // UTF-8 text
+    // Each record on one line, its fields between tabs.
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 3 + 1 + 1);
+    for (const QByteArray &line : lines.mid(1)) {
+        const QList<QByteArray> fields = line.split('\t');
+        const int expected = fields[0] == "pedido" ? 7 : fields[0] == "cantado" ? 3 : 2;
+        EXPECT_EQ(fields.size(), expected) << line.constData();
+    }
+
+    SongQueue read;
+    read.load(text, keepAll);
+    expectSameQueue(queue, read);
+    EXPECT_EQ(read.entries()[1].entry, latin1Entry);
+    EXPECT_EQ(read.entries()[2].folder, oddFolder);
+    EXPECT_EQ(read.entries()[2].entry, oddEntry);
+    // The secret still withdraws, José's sung song still counts, and ids go on.
+    EXPECT_TRUE(read.withdraw(ana.id, ana.secret));
+    const Added next = added(read, QString::fromUtf8("jose ñandu"), "j3.mp4");
+    EXPECT_GT(next.id, ana.id + 1);
+    EXPECT_EQ(read.entries().last().round, 3);
+}
+
+TEST(QueueFile, DropsSongsThatAreGone)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1");
+    added(queue, "Bob", "gone");
+    added(queue, "Carla", "c1");
+    SongQueue read;
+    std::vector<QString> asked;
+    read.load(queue.serialize(), [&](const QString &folder, const QString &entry) {
+        EXPECT_EQ(folder, kFolder);
+        asked.push_back(entry);
+        return entry != "gone";
+    });
+    EXPECT_EQ(order(read), "a1 c1");
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+// A line of the queue's file with a well-formed hash.
+QByteArray pedido(const QByteArray &id, const QByteArray &round, const QByteArray &singer,
+                  const QByteArray &entry)
+{
+    return "pedido\t" + id + '\t' + round + '\t' + QByteArray(64, 'a') + "\t" + singer
+           + "\t%2Fm\t" + entry + '\n';
+}
+
+struct GarbageCase {
+    const char *what;
+    QByteArray text;
+    const char *expected;   // the entries read
+};
+
+class DamagedQueueFiles : public ::testing::TestWithParam<GarbageCase> {};
+
+TEST_P(DamagedQueueFiles, GiveWhatCanBeRead)
+{
+    SongQueue queue;
+    added(queue, "Previo", "p1");
+    queue.load(GetParam().text, keepAll);
+    EXPECT_EQ(order(queue), QString::fromUtf8(GetParam().expected)) << GetParam().what;
+    // Whatever was read is a queue that works and writes itself the same way.
+    SongQueue again;
+    again.load(queue.serialize(), keepAll);
+    EXPECT_EQ(again.serialize(), queue.serialize()) << GetParam().what;
+    quint64 largest = 0;
+    for (const QueueEntry &e : queue.entries())
+        largest = std::max(largest, e.id);
+    auto result = queue.add("Nuevo", kFolder, "n1");
+    ASSERT_TRUE(std::holds_alternative<Added>(result)) << GetParam().what;
+    EXPECT_GT(std::get<Added>(result).id, largest) << GetParam().what;
+}
+
+const QByteArray kHeader = "lirana-cola 1\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedQueueFiles,
+    ::testing::Values(
+        GarbageCase{"empty", "", ""},
+        GarbageCase{"not ours", "hola\n" + pedido("1", "1", "Ana", "a1"), ""},
+        GarbageCase{"another version", "lirana-cola 2\n" + pedido("1", "1", "Ana", "a1"), ""},
+        GarbageCase{"binary", QByteArray("\0\xff\t\n\r\x80", 6), ""},
+        GarbageCase{"the header alone", kHeader, ""},
+        GarbageCase{"line ends of another system",
+                    "lirana-cola 1\r\n" + pedido("1", "1", "Ana", "a1").replace("\n", "\r\n"),
+                    "a1"},
+        GarbageCase{"bad lines among good ones",
+                    kHeader + pedido("1", "1", "Ana", "a1") + pedido("x", "1", "Bob", "b1")
+                        + pedido("0", "1", "Bob", "b2") + pedido("-3", "1", "Bob", "b3")
+                        + pedido("4", "-1", "Bob", "b4") + pedido("5", "1e3", "Bob", "b5")
+                        + "pedido\t6\t1\tabc\tBob\t%2Fm\tb6\n"
+                        + pedido("7", "1", "Bob", "b7").replace("\t%2Fm", "")
+                        + pedido("8", "1", "Bob", "b8") + "\t\n"
+                        + pedido("9", "1", "", "b9") + pedido("10", "1", "Bob", "")
+                        + pedido("11", "1", "A%09na", "b11")
+                        + pedido("12", "1", QByteArray(31, 'x'), "b12")
+                        + pedido("13", "1", "%20%20Carla%20", "c13")
+                        + pedido("99999999999999999999", "1", "Bob", "b14")
+                        + "cantado\tAna\n" + "siguiente\tmucho\n" + "pedido\n" + "\n\n"
+                        + pedido("15", "1", "Dora", "d%0A15"),
+                    "a1 b8 c13 d\n15"},
+        GarbageCase{"a repeated id is read once",
+                    kHeader + pedido("3", "1", "Ana", "a1") + pedido("3", "1", "Bob", "b1"),
+                    "a1"},
+        GarbageCase{"no more than three per singer",
+                    kHeader + pedido("1", "1", "Ana", "a1") + pedido("2", "2", "ana", "a2")
+                        + pedido("3", "3", "ANA", "a3") + pedido("4", "4", "Ana", "a4")
+                        + pedido("5", "1", "Bob", "b1"),
+                    "a1 a2 a3 b1"},
+        GarbageCase{"the next id is above every id read",
+                    kHeader + pedido("50", "1", "Ana", "a1") + "siguiente\t3\n", "a1"},
+        GarbageCase{"a next id too large for the page is ignored",
+                    kHeader + pedido("2", "1", "Ana", "a1") + "siguiente\t999999999999999\n",
+                    "a1"}));
+
+TEST(QueueFile, HoldsThreeHundredAtMost)
+{
+    QByteArray text = kHeader;
+    for (int i = 1; i <= 400; ++i)
+        text += pedido(QByteArray::number(i), "1", "C" + QByteArray::number(i), "t");
+    SongQueue queue;
+    queue.load(text, keepAll);
+    EXPECT_EQ(queue.entries().size(), 300);
+    EXPECT_EQ(queue.entries().last().singer, "C300");
+}
+
+TEST(QueueFile, OverOneMebibyteIsNotRead)
+{
+    QByteArray text = kHeader + pedido("1", "1", "Ana", "a1");
+    SongQueue queue;
+    queue.load(text + QByteArray(kMaxQueueFileBytes - text.size(), '\n'), keepAll);
+    EXPECT_EQ(order(queue), "a1");
+    queue.load(text + QByteArray(kMaxQueueFileBytes - text.size() + 1, '\n'), keepAll);
+    EXPECT_EQ(order(queue), "");
+}
+
+TEST(QueueFile, LoadingTellsReadersButNotTheOwner)
+{
+    SongQueue queue;
+    int changes = 0;
+    queue.setOnChange([&] { ++changes; });
+    const quint64 version = queue.version();
+    queue.load(kHeader + pedido("1", "1", "Ana", "a1"), keepAll);
+    EXPECT_EQ(changes, 0);
+    EXPECT_GT(queue.version(), version);
+}
+
+} // namespace
