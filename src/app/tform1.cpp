@@ -8,6 +8,9 @@
 #include "app/speedbutton.h"
 #include "download/fetch.h"
 #include "library/songscratch.h"
+#include "requests/phonerouter.h"
+#include "requests/phonesscreen.h"
+#include "requests/songqueue.h"
 #include "settings/picturebox.h"
 
 #include <QDir>

@@ -112,7 +112,6 @@ inline constexpr QRect kScreenButtonRect{387, 41, 21, 21};  // below the bar: ne
 
 // The banner naming the singer, at the bottom of the video.
 inline constexpr int kSingerBannerHeight = 44;
-inline constexpr int kSingerBannerFontPixels = 27;
 inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";
 
 inline constexpr char kQueueSaveText[] = "No se pudo guardar la cola de pedidos en %1: %2";

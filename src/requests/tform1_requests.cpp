@@ -6,7 +6,6 @@
 
 #include "app/controls.h"
 #include "app/errorreport.h"
-#include "app/fonts.h"
 #include "app/fsname.h"
 #include "app/layout.h"
 #include "app/speedbutton.h"
@@ -126,9 +125,10 @@ void TForm1::buildRequests()
     PanelCanta->setGeometry(0, L::kWindowHeight - kSingerBannerHeight, L::kWindowWidth,
                             kSingerBannerHeight);
     setAnchors(PanelCanta, AnchorLeft | AnchorRight | AnchorBottom);
+    // Dressed as the title banner.
     PanelCanta->setColor(L::kBannerColor);
-    PanelCanta->setFont(tahoma(kSingerBannerFontPixels));
-    setTextColor(PanelCanta, Qt::white);
+    PanelCanta->setPalette(Panel4->palette());
+    PanelCanta->setFont(Panel4->font());
     PanelCanta->setCaptionAlignment(Qt::AlignCenter);
     PanelCanta->hide();
     TimerCanta = new QTimer(this);
@@ -308,6 +308,8 @@ void TForm1::playQueued()
             player().setUrl(url);
             player().play();
         }
+        // As Next through the folder: the first song lifts the cover.
+        enableCoverTimer();
         betweenSongs_ = false;
         PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText)
                                    .arg(next->singer, songTitle(next->entry)));

@@ -6,6 +6,7 @@
 #include "app/errorreport.h"
 #include "app/focussink.h"
 #include "app/speedbutton.h"
+#include "playback/filelistbox.h"
 #include "requests/phonesscreen.h"
 #include "requests/songqueue.h"
 #include "settings/settingfile.h"
@@ -90,7 +91,7 @@ public:
 
     TForm1 &form() { return *fx.form; }
     QString media(const QString &name) const { return fx.folder.media() + "/" + name; }
-    QString api(const QString &call) const { return form().pedidosUrl() + "api/" + call; }
+    QString api(const QString &call) { return form().pedidosUrl() + "api/" + call; }
     void press(SpeedButton *b) { guarded([b] { b->click(); }); }
     void switchOn()
     {
@@ -195,6 +196,8 @@ TEST_F(RequestsWindow, QueueFromPhonesIsSungInFairTurnsAndTheHostKeepsOrder)
     EXPECT_EQ(state.value("cantando").toObject().value("cantante").toString(), "Ana");
     EXPECT_EQ(state.value("cola").toArray().size(), 3);
     ASSERT_SOON(!form().PanelCanta->isVisible());
+    ASSERT_SOON(!form().Panel2->isVisible());  // the cover, and the way in over it, go
+    EXPECT_FALSE(form().PanelPedidos->isVisible());
 
     // The host moves the last to the top and removes Bob's.
     form().ListBoxCola->setCurrentRow(2);
