@@ -243,6 +243,7 @@ private:
     void queueChanged();
     void saveQueue();
     void showQueue();
+    QList<QWidget *> queueRows() const;
     void placeQueueRows(bool shown);
     void updatePhonesScreen();
     lirana::requests::NowSinging nowSinging() const;

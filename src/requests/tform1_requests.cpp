@@ -114,7 +114,8 @@ void TForm1::buildRequests()
     ButtonPrimero = new QPushButton(QString::fromUtf8(kToTopCaption), Panel5);
     ButtonPrimero->setGeometry(onRow(kToTopButtonRect, queueTop));
     ButtonPrimero->setFocusPolicy(Qt::NoFocus);
-    placeQueueRows(false);
+    for (QWidget *w : queueRows())
+        w->hide();
 
     PanelPedidos = new PhonesScreen(this);
     PanelPedidos->setGeometry(L::kCoverRect);
@@ -164,16 +165,19 @@ void TForm1::buildRequests()
     }
 }
 
+QList<QWidget *> TForm1::queueRows() const
+{
+    return {LabelCola, ListBoxCola, ButtonQuitar, ButtonPrimero};
+}
+
 void TForm1::placeQueueRows(bool shown)
 {
     // The panel grows to hold the queue, moving up when it would pass the
     // window's bottom; it keeps its place when the queue goes.
-    const bool wasShown = ListBoxCola->isVisibleTo(Panel5);
-    for (QWidget *w : {static_cast<QWidget *>(LabelCola), static_cast<QWidget *>(ListBoxCola),
-                       static_cast<QWidget *>(ButtonQuitar), static_cast<QWidget *>(ButtonPrimero)})
-        w->setVisible(shown);
-    if (shown == wasShown)
+    if (shown == ListBoxCola->isVisibleTo(Panel5))
         return;
+    for (QWidget *w : queueRows())
+        w->setVisible(shown);
     Panel5->resize(Panel5->width(), Panel5->height() + (shown ? kQueueRowHeight : -kQueueRowHeight));
     const int overflow = Panel5->geometry().bottom() + 1 - height();
     if (overflow > 0)

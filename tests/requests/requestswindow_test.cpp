@@ -138,12 +138,15 @@ TEST_F(RequestsWindow, SwitchServesTheKeyedPageAndComesBackAtTheNextStart)
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/k/").arg(port))) << url.toStdString();
     EXPECT_GE(url.section('/', 4, 4).size(), 16) << "at least 96 bits of key";
     EXPECT_TRUE(form().ListBoxCola->isVisibleTo(form().Panel5));
+    EXPECT_TRUE(form().Panel5->rect().contains(form().ListBoxCola->geometry()));
+    EXPECT_TRUE(form().Panel5->rect().contains(form().ButtonPrimero->geometry()));
     EXPECT_LE(form().Panel5->geometry().bottom(), form().height() - 1) << "the taller panel stays in the window";
     EXPECT_EQ(http("GET", url).status, 200);
     EXPECT_EQ(http("GET", QStringLiteral("http://127.0.0.1:%1/").arg(port)).status, 404);
 
     fx.restart();
     ASSERT_TRUE(form().CheckBoxPedidos->isChecked());
+    EXPECT_TRUE(form().Panel5->rect().contains(form().ListBoxCola->geometry())) << "switched on at start";
     const QString again = form().pedidosUrl();
     EXPECT_NE(again, url) << "a new key at every start";
     EXPECT_EQ(http("GET", url).status, 404);
