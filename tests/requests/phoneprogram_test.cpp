@@ -3,14 +3,15 @@
 // window is the page's address, and the queue survives kill -9.
 
 #include "fixtures.h"
+#include "phoneclient.h"
+#include "qrreader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -22,34 +23,6 @@ using namespace lirana::test;
 
 namespace {
 
-struct Reply {
-    int status = 0;
-    QByteArray body;
-};
-
-Reply http(const QByteArray &method, const QString &url, const QByteArray &body = {})
-{
-    QNetworkAccessManager net;
-    QNetworkRequest request{QUrl(url)};
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = net.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Reply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
-    delete reply;
-    return out;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // What zbarimg reads off a screenshot of the window; empty when no code is
 // found (the window may still be coming up).
 QString qrOnScreen(const QString &window, const QString &scratch)
@@ -57,10 +30,8 @@ QString qrOnScreen(const QString &window, const QString &scratch)
     const QString shot = scratch + QStringLiteral("/pantalla.png");
     if (QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), window, shot}) != 0)
         return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"), shot});
-    zbar.waitForFinished(30000);
-    return QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    const QStringList codes = readQrCodes(QImage(shot));
+    return codes.isEmpty() ? QString() : codes.first();
 }
 
 class PhoneProgram : public ::testing::Test {
@@ -72,10 +43,7 @@ public:
         for (const char *name : {"Canción de Ana.mp4", "Balada.mp4", "Cumbia.mp4"})
             makeMp4(folder.media() + QLatin1Char('/') + QString::fromUtf8(name), 20);
         port = freePort();
-        QFile ini(folder.file(QStringLiteral("Config/Pedidos.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8());
-        ini.close();
+        ASSERT_TRUE(writeServerSettings(folder.path(), port));
         QFile on(folder.file(QStringLiteral("Config/Pedidos.txt")));
         ASSERT_TRUE(on.open(QIODevice::WriteOnly));
         on.write("1");

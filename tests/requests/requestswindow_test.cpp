@@ -13,6 +13,7 @@
 
 #include "../playback/folderfixture.h"
 #include "fixtures.h"
+#include "phoneclient.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,8 +22,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
@@ -33,39 +32,6 @@ using namespace lirana;
 using namespace lirana::test;
 
 namespace {
-
-struct Reply {
-    int status = 0;
-    QByteArray body;
-    QJsonValue json() const { return QJsonDocument::fromJson(body).isArray()
-                                      ? QJsonValue(QJsonDocument::fromJson(body).array())
-                                      : QJsonValue(QJsonDocument::fromJson(body).object()); }
-};
-
-Reply http(const QByteArray &method, const QString &url, const QByteArray &body = {})
-{
-    static QNetworkAccessManager net;
-    QNetworkRequest request{QUrl(url)};
-    if (!body.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = net.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Reply out;
-    out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    out.body = reply->readAll();
-    reply->deleteLater();
-    return out;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QStringList lines(const QListWidget &list)
 {
@@ -81,10 +47,7 @@ public:
     {
         populate(fx.folder.media(), {"Canción de Ana.mp4", "Balada.mp4", "Cumbia.mp4", "Zamba.mp4"});
         port = freePort();
-        QFile ini(fx.folder.file("Config/Pedidos.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8());
-        ini.close();
+        ASSERT_TRUE(writeServerSettings(fx.folder.path(), port));
         fx.restart();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form(), kWindowWaitMs));
     }
