@@ -155,7 +155,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzb1234567890+-");
+    const QString characters = QStringLiteral("asdterfgzbq1234567890+-");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())
