@@ -5,15 +5,13 @@
 
 #include "../playback/realform.h"
 #include "fixtures.h"
+#include "phonesfixture.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QListWidget>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,21 +38,6 @@ bool haveBrowser()
     QProcess probe;
     probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import selenium")});
     return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QStringList lines(const QListWidget &list)
-{
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-        out << list.item(i)->text();
-    return out;
 }
 
 class PhonePage : public ::testing::Test {
@@ -95,10 +78,7 @@ public:
             QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
                         QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
             30);
-        QFile ini(form->folder.file(QStringLiteral("Config/Pedidos.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(freePort()).toUtf8());
-        ini.close();
+        ASSERT_TRUE(writeServerPlace(form->folder.file(QStringLiteral("Config/Pedidos.ini")), freePort()));
         form->form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
         form->form->CheckBoxPedidos->click();

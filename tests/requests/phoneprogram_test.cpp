@@ -3,6 +3,7 @@
 // window is the page's address, and the queue survives kill -9.
 
 #include "fixtures.h"
+#include "phonesfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -43,13 +43,6 @@ Reply http(const QByteArray &method, const QString &url, const QByteArray &body 
     return out;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // What zbarimg reads off a screenshot of the window; empty when no code is
 // found (the window may still be coming up).
 QString qrOnScreen(const QString &window, const QString &scratch)
@@ -72,10 +65,7 @@ public:
         for (const char *name : {"Canción de Ana.mp4", "Balada.mp4", "Cumbia.mp4"})
             makeMp4(folder.media() + QLatin1Char('/') + QString::fromUtf8(name), 20);
         port = freePort();
-        QFile ini(folder.file(QStringLiteral("Config/Pedidos.ini")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8());
-        ini.close();
+        ASSERT_TRUE(writeServerPlace(folder.file(QStringLiteral("Config/Pedidos.ini")), port));
         QFile on(folder.file(QStringLiteral("Config/Pedidos.txt")));
         ASSERT_TRUE(on.open(QIODevice::WriteOnly));
         on.write("1");

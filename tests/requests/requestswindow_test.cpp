@@ -13,6 +13,7 @@
 
 #include "../playback/folderfixture.h"
 #include "fixtures.h"
+#include "phonesfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -60,31 +61,13 @@ Reply http(const QByteArray &method, const QString &url, const QByteArray &body 
     return out;
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-QStringList lines(const QListWidget &list)
-{
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-        out << list.item(i)->text();
-    return out;
-}
-
 class RequestsWindow : public ::testing::Test {
 public:
     void SetUp() override
     {
         populate(fx.folder.media(), {"Canción de Ana.mp4", "Balada.mp4", "Cumbia.mp4", "Zamba.mp4"});
         port = freePort();
-        QFile ini(fx.folder.file("Config/Pedidos.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8());
-        ini.close();
+        ASSERT_TRUE(writeServerPlace(fx.folder.file("Config/Pedidos.ini"), port));
         fx.restart();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form(), kWindowWaitMs));
     }
