@@ -256,6 +256,7 @@ private:
     QString queuedUrl_, queuedSinger_; // the song from the queue now playing
     bool screenAsked_ = false;         // "q" shows the way-in screen over the video
     bool betweenSongs_ = false;        // a song ended and the next has not started
+    std::unique_ptr<QObject> coverWatch_; // the cover shown or hidden moves the way-in screen
 
 public:
     // ---- downloads

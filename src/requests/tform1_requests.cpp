@@ -46,11 +46,13 @@ void silverText(QWidget *w)
     w->setPalette(p);
 }
 
-// Calls back when a widget is shown or hidden.
+// Calls back when a widget is shown or hidden. Owned by the window, not by
+// the widget: it must go before ~QWidget hides the children, as by then the
+// window's own parts are gone.
 class VisibilityWatch : public QObject {
 public:
     VisibilityWatch(QWidget *watched, std::function<void()> changed)
-        : QObject(watched), changed_(std::move(changed))
+        : changed_(std::move(changed))
     {
         watched->installEventFilter(this);
     }
@@ -147,7 +149,7 @@ void TForm1::buildRequests()
     connect(ButtonQuitar, &QPushButton::clicked, this, [this] { guarded([this] { ButtonQuitarClick(); }); });
     connect(ButtonPrimero, &QPushButton::clicked, this, [this] { guarded([this] { ButtonPrimeroClick(); }); });
     connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
-    new VisibilityWatch(Panel2, [this] { updatePhonesScreen(); });
+    coverWatch_ = std::make_unique<VisibilityWatch>(Panel2, [this] { updatePhonesScreen(); });
     if (WindowsMediaPlayer1) {
         WindowsMediaPlayer1->OnSongStart = [this] {
             guarded([this] {

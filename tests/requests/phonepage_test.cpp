@@ -1,0 +1,151 @@
+// The phone page as singers meet it: two phones in Debian's chromium
+// headless (driven by phonepage.py) ask for songs from the real window with
+// the real player, and the host sings the first request with "s" while the
+// phones watch.
+
+#include "../playback/realform.h"
+#include "fixtures.h"
+#include "phonesfixture.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+using namespace lirana::test;
+
+namespace {
+
+constexpr const char *kPython = "/usr/bin/python3";
+constexpr const char *kDriver = LIRANA_SOURCE_DIR "/tests/requests/phonepage.py";
+// Two browsers starting and a dozen page turns on a loaded two-core machine.
+constexpr int kPhaseMs = 300000;
+
+bool haveBrowser()
+{
+    if (!QFileInfo(QStringLiteral("/usr/bin/chromium")).isExecutable()
+        || !QFileInfo(QStringLiteral("/usr/bin/chromedriver")).isExecutable())
+        return false;
+    QProcess probe;
+    probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import selenium")});
+    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+}
+
+class PhonePage : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        if (!haveRealDisplay())
+            GTEST_SKIP() << "needs a real X display for the player";
+        if (!haveBrowser())
+            GTEST_SKIP() << "needs chromium, chromium-driver and python3-selenium (scripts/deps.sh)";
+        ASSERT_TRUE(work.isValid());
+    }
+    void TearDown() override
+    {
+        // The driver closes its browsers on EOF or SIGTERM; a kill would leave them running.
+        if (driver.state() != QProcess::NotRunning) {
+            driver.closeWriteChannel();
+            if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 5000)) {
+                driver.terminate();
+                if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 30000)) {
+                    driver.kill();
+                    driver.waitForFinished();
+                }
+            }
+        }
+        if (HasFailure()) {
+            work.setAutoRemove(false);
+            std::cerr << "browser profiles and chromedriver logs kept in " << work.path().toStdString() << '\n';
+            if (driver.isOpen())
+                std::cerr << "driver said: " << driver.readAllStandardError().toStdString() << '\n';
+        }
+    }
+
+    // The window on real songs, its phones switched on at a free port of loopback.
+    void startWindow()
+    {
+        form = std::make_unique<RealForm>(
+            QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
+                        QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
+            30);
+        ASSERT_TRUE(writeServerPlace(form->folder.file(QStringLiteral("Config/Pedidos.ini")), freePort()));
+        form->form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
+        form->form->CheckBoxPedidos->click();
+        ASSERT_TRUE(form->form->CheckBoxPedidos->isChecked()) << form->dialogs->messages().join('\n').toStdString();
+    }
+
+    // The driver's next summary line; the window's event loop keeps turning
+    // meanwhile, as the server lives on it.
+    std::optional<QJsonObject> summary()
+    {
+        const auto lineReady = [&] {
+            out += driver.readAllStandardOutput();
+            return out.contains('\n') || driver.state() == QProcess::NotRunning;
+        };
+        if (!QTest::qWaitFor(lineReady, kPhaseMs) || !out.contains('\n'))
+            return std::nullopt;
+        const QByteArray line = out.left(out.indexOf('\n'));
+        out.remove(0, line.size() + 1);
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        return doc.isObject() ? std::optional(doc.object()) : std::nullopt;
+    }
+
+    QTemporaryDir work;
+    QProcess driver;
+    QByteArray out;
+    std::unique_ptr<RealForm> form;
+};
+
+TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    TForm1 &window = *form->form;
+    const QString url = window.pedidosUrl();
+    ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:"))) << url.toStdString();
+
+    driver.start(QString::fromLatin1(kPython), {QString::fromLatin1(kDriver), url, work.path()});
+    ASSERT_TRUE(driver.waitForStarted(30000)) << driver.errorString().toStdString();
+
+    // On the phones: Ana asks twice, <b>Beto</b> once and goes between, Ana
+    // withdraws her second (phonepage.py checks each step on both pages).
+    const auto asked = summary();
+    ASSERT_TRUE(asked) << "no summary from the driver";
+    ASSERT_EQ(asked->value("fase").toInt(), 1) << QJsonDocument(*asked).toJson().toStdString();
+
+    EXPECT_EQ(lines(*window.ListBoxCola),
+              QStringList({QStringLiteral("Ana — Canción Única"), QStringLiteral("<b>Beto</b> — Bésame")}));
+
+    // The host sings the first request on the real player.
+    QTest::keyClick(window.windowHandle(), 's');
+    EXPECT_TRUE(window.WindowsMediaPlayer1->url().endsWith(QStringLiteral("/Canción Única.mp4")))
+        << window.WindowsMediaPlayer1->url().toStdString();
+    EXPECT_TRUE(window.PanelCanta->isVisible());
+    EXPECT_EQ(window.PanelCanta->caption(), QStringLiteral("Canta: Ana — Canción Única"));
+    EXPECT_EQ(lines(*window.ListBoxCola), QStringList({QStringLiteral("<b>Beto</b> — Bésame")}));
+    ASSERT_SOON_WITHIN(window.WindowsMediaPlayer1->hasSong(), 30000);
+    EXPECT_TRUE(form->advancesSoon()) << "the song plays";
+
+    // The phones follow by polling alone: Ana sees herself singing, Beto is next.
+    driver.write("sigue\n");
+    const auto sung = summary();
+    ASSERT_TRUE(sung) << "no second summary from the driver";
+    EXPECT_EQ(sung->value("fase").toInt(), 2) << QJsonDocument(*sung).toJson().toStdString();
+    EXPECT_TRUE(sung->value("ok").toBool()) << QJsonDocument(*sung).toJson().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driver.exitCode(), 0);
+    EXPECT_TRUE(form->dialogs->errors().isEmpty()) << form->dialogs->errors().join('\n').toStdString();
+}
+
+} // namespace
