@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -46,6 +47,14 @@ bool writeServerSettings(const QString &programFolder, quint16 port)
     QFile ini(programFolder + QStringLiteral("Config/Pedidos.ini"));
     return ini.open(QIODevice::WriteOnly)
         && ini.write(QStringLiteral("[pedidos]\npuerto=%1\ndireccion=127.0.0.1\n").arg(port).toUtf8()) > 0;
+}
+
+QStringList lines(const QListWidget &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out << list.item(i)->text();
+    return out;
 }
 
 } // namespace lirana::test

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
+
+class QListWidget;
 
 namespace lirana::test {
 
@@ -21,5 +24,8 @@ quint16 freePort();
 
 // Config/Pedidos.ini in programFolder (ending in "/"): the server on 127.0.0.1 and port.
 bool writeServerSettings(const QString &programFolder, quint16 port);
+
+// The lines of a list box, as the host reads them.
+QStringList lines(const QListWidget &list);
 
 } // namespace lirana::test

@@ -5,7 +5,7 @@
 
 #include "../playback/realform.h"
 #include "fixtures.h"
-#include "phonesfixture.h"
+#include "phoneclient.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -78,7 +78,7 @@ public:
             QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
                         QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
             30);
-        ASSERT_TRUE(writeServerPlace(form->folder.file(QStringLiteral("Config/Pedidos.ini")), freePort()));
+        ASSERT_TRUE(writeServerSettings(form->folder.path(), freePort()));
         form->form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
         form->form->CheckBoxPedidos->click();

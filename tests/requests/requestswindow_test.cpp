@@ -33,14 +33,6 @@ using namespace lirana::test;
 
 namespace {
 
-QStringList lines(const QListWidget &list)
-{
-    QStringList out;
-    for (int i = 0; i < list.count(); ++i)
-        out << list.item(i)->text();
-    return out;
-}
-
 class RequestsWindow : public ::testing::Test {
 public:
     void SetUp() override
