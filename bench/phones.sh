@@ -67,6 +67,9 @@ print(r["p50"], r["p99"], r["failed"], r["n"])' "$2.json" >"$2"
 one_run() { # on|off -> appends "cpu drops load" and the room's figures
   local mode=$1 log="$work/marks" pid w url
   printf '%s\n' "$([ "$mode" = on ] && echo 1 || echo 0)" >"$program/Config/Pedidos.txt"
+  # Each run starts with an empty queue, so that "s" starts the 1080p song
+  # and not a request left by the run before.
+  rm -f "$program/Config/Cola.txt"
   rm -f "$log"
   LIRANA_BENCH_LOG="$log" "$program/Lirana" >/dev/null 2>"$work/stderr.$mode" &
   pid=$!
