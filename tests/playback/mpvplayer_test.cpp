@@ -180,7 +180,9 @@ TEST_P(PlayerOnPath, ANextOntoAMissingEmptyOrBrokenFileShowsBlack)
         w.player->setUrl(QStringLiteral("file://") + bad);
         w.player->play();
         EXPECT_SOON(allBlack(w.player->frame()));
-        EXPECT_LT(w.player->position(), 0);
+        // The position goes unknown by its own property change, which may
+        // come a moment after the black frame.
+        EXPECT_SOON(w.player->position() < 0);
     }
 }
 
