@@ -138,6 +138,13 @@ private:
 
 } // namespace
 
+void setWindowTextColor(QWidget *w, const QColor &c)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, c);
+    w->setPalette(p);
+}
+
 void setAnchors(QWidget *control, int anchors)
 {
     new AnchorKeeper(control, anchors);

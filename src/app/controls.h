@@ -53,4 +53,7 @@ bool isBlank(const QString &text);
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 void setAnchors(QWidget *control, int anchors);
 
+// The colour of a label's or a check box's own text (its check mark keeps its own).
+void setWindowTextColor(QWidget *w, const QColor &c);
+
 } // namespace lirana

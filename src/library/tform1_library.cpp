@@ -20,17 +20,6 @@ using namespace lirana;
 namespace B = lirana::library;
 namespace S = lirana::settings;
 
-namespace {
-
-void silverText(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, S::kLabelColor);
-    w->setPalette(p);
-}
-
-} // namespace
-
 void TForm1::buildLibrary()
 {
     // The search row goes above the playlist, which moves down with what
@@ -42,7 +31,7 @@ void TForm1::buildLibrary()
     LabelBuscar = new QLabel(QString::fromUtf8(B::kSearchCaption), Panel5);
     LabelBuscar->setGeometry(B::kSearchLabelRect);
     LabelBuscar->setFont(Label4->font());
-    silverText(LabelBuscar);
+    setWindowTextColor(LabelBuscar, S::kLabelColor);
     EditBuscar = new SearchBox(Panel5);
     EditBuscar->setGeometry(B::kSearchBoxRect);
     EditBuscar->setAccessibleName(QString::fromUtf8(B::kSearchCaption));
@@ -51,14 +40,14 @@ void TForm1::buildLibrary()
     CheckBoxSubcarpetas = new QCheckBox(QString::fromUtf8(B::kSubfoldersCaption), Panel5);
     CheckBoxSubcarpetas->setGeometry(B::kSubfoldersLeft, CheckBoxVolumen->y(), B::kSubfoldersWidth,
                                      CheckBoxVolumen->height());
-    silverText(CheckBoxSubcarpetas);
+    setWindowTextColor(CheckBoxSubcarpetas, S::kLabelColor);
     // Like the panel's buttons: clicking never takes the keyboard focus.
     CheckBoxSubcarpetas->setFocusPolicy(Qt::NoFocus);
 
     LabelCanciones = new QLabel(Panel5);
     LabelCanciones->setGeometry(B::kCountLeft, Panel5->height() - B::kCountRowHeight,
                                 B::kCountWidth, B::kCountHeight);
-    silverText(LabelCanciones);
+    setWindowTextColor(LabelCanciones, S::kLabelColor);
 
     SpeedButtonBuscar = new SpeedButton(QString::fromLatin1(B::kSearchButtonCaption), Panel1);
     SpeedButtonBuscar->setGeometry(B::kSearchButtonRect);

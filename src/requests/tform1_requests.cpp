@@ -39,13 +39,6 @@ namespace {
 
 constexpr qint64 kQueueFileLimit = 1024 * 1024;
 
-void silverText(QWidget *w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, S::kLabelColor);
-    w->setPalette(p);
-}
-
 // Calls back when a widget is shown or hidden. Owned by the window, not by
 // the widget: it must go before ~QWidget hides the children, as by then the
 // window's own parts are gone.
@@ -91,7 +84,7 @@ void TForm1::buildRequests()
     Panel5->resize(Panel5->width(), row + kSwitchRowHeight);
     CheckBoxPedidos = new QCheckBox(QString::fromUtf8(kSwitchCaption), Panel5);
     CheckBoxPedidos->setGeometry(kSwitchLeft, row + 2, kSwitchWidth, kSwitchHeight);
-    silverText(CheckBoxPedidos);
+    setWindowTextColor(CheckBoxPedidos, S::kLabelColor);
     // Like the panel's buttons: clicking never takes the keyboard focus.
     CheckBoxPedidos->setFocusPolicy(Qt::NoFocus);
     ButtonNuevaClave = new QPushButton(QString::fromUtf8(kNewKeyCaption), Panel5);
@@ -104,7 +97,7 @@ void TForm1::buildRequests()
     LabelCola = new QLabel(QString::fromUtf8(kQueueCaption), Panel5);
     LabelCola->setGeometry(onRow(kQueueLabelRect, queueTop));
     LabelCola->setFont(Label4->font());
-    silverText(LabelCola);
+    setWindowTextColor(LabelCola, S::kLabelColor);
     ListBoxCola = new QListWidget(Panel5);
     ListBoxCola->setGeometry(onRow(kQueueListRect, queueTop));
     ListBoxCola->setAccessibleName(QString::fromUtf8(kQueueCaption));

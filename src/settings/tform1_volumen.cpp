@@ -19,9 +19,7 @@ void TForm1::buildVolumen()
     CheckBoxVolumen = new QCheckBox(QString::fromUtf8(S::kVolumeCaption), Panel5);
     CheckBoxVolumen->setGeometry(S::kVolumeLeft, Panel5->height() - S::kVolumeRowHeight - 2,
                                  S::kVolumeWidth, S::kVolumeHeight);
-    QPalette p = CheckBoxVolumen->palette();
-    p.setColor(QPalette::WindowText, S::kLabelColor);
-    CheckBoxVolumen->setPalette(p);
+    lirana::setWindowTextColor(CheckBoxVolumen, S::kLabelColor);
     // Like the panel's buttons: clicking never takes the keyboard focus.
     CheckBoxVolumen->setFocusPolicy(Qt::NoFocus);
     connect(CheckBoxVolumen, &QCheckBox::clicked, this,
