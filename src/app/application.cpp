@@ -2,6 +2,7 @@
 
 #include "app/fonts.h"
 #include "app/layout.h"
+#include "playback/mpvvideopath.h"
 
 #include <QHelpEvent>
 #include <QLibraryInfo>
@@ -49,11 +50,18 @@ protected:
     }
 };
 
+// What must be set before QApplication starts, handing argc on to it.
 // Qt's system locale, which its file lists use for dates and sizes, comes
-// from the environment when QApplication starts: set before that, and
-// handing argc on to it.
-int &withSpanishSystemLocale(int &argc)
+// from the environment then.
+int &beforeApplication(int &argc)
 {
+    // The video view moves between the main window and the singers' window:
+    // with one family of shared OpenGL contexts it keeps its own context
+    // (and mpv its renderer) across the move, and a second view can draw
+    // the frame it renders.
+    // Without OpenGL the shared context would only load a driver for nothing.
+    if (openGLPossible())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // LC_ALL would outrank the categories below; the C library keeps its
     // character set from it.
     if (const QByteArray all = qgetenv("LC_ALL"); !all.isEmpty()) {
@@ -69,7 +77,7 @@ int &withSpanishSystemLocale(int &argc)
 } // namespace
 
 Application::Application(int &argc, char **argv)
-    : QApplication(withSpanishSystemLocale(argc), argv)
+    : QApplication(beforeApplication(argc), argv)
 {
     initResources();
     installWindowFonts();

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -22,6 +23,7 @@ class QPushButton;
 class QTimer;
 
 namespace lirana {
+class ConsolePicture;
 class FileListBox;
 class FocusSink;
 class Memo;
@@ -257,6 +259,27 @@ private:
     bool screenAsked_ = false;         // "q" shows the way-in screen over the video
     bool betweenSongs_ = false;        // a song ended and the next has not started
     std::unique_ptr<QObject> coverWatch_; // the cover shown or hidden moves the way-in screen
+
+public:
+    // ---- the singers' screen and the host's console (src/screens/)
+    QLabel *LabelPantalla = nullptr;          // "Pantalla de cantantes"
+    QComboBox *ComboBoxPantalla = nullptr;    // "Ninguna", "HDMI-1 — 1920 × 1080"
+    QWidget *FormCantantes = nullptr;         // the singers' window; null while one window
+    lirana::ConsolePicture *PanelConsola = nullptr; // the room's picture on the host's window
+    void buildScreens();
+    void loadPantalla();        // a step of the start-up loading
+    void ComboBoxPantallaChange();
+
+public:
+    // ---- the songs' volume and mute (src/playback/tform1_nivel.cpp)
+    lirana::SpeedButton *SpeedButtonVolMenos = nullptr; // ",": 5 % down
+    lirana::SpeedButton *SpeedButtonVolMas = nullptr;   // ".": 5 % up
+    lirana::SpeedButton *SpeedButtonSilencio = nullptr; // "m": mute, unmute
+    void buildNivel();
+    void loadNivel();           // a step of the start-up loading
+    void SpeedButtonVolMenosClick();
+    void SpeedButtonVolMasClick();
+    void SpeedButtonSilencioClick();
 
 public:
     // ---- downloads

@@ -84,14 +84,23 @@ bool graphicsDevicePresent(const QString &devRoot)
     return !QDir(devRoot).entryList({QStringLiteral("nvidia[0-9]*")}, QDir::AllEntries | QDir::System).isEmpty();
 }
 
+namespace {
+QString forcedPath() { return qEnvironmentVariable(kVideoPathVariable).trimmed().toLower(); }
+} // namespace
+
+bool openGLPossible()
+{
+    const QString forced = forcedPath();
+    if (forced == QLatin1String("sw"))
+        return false;
+    return forced == QLatin1String("gl") || graphicsDevicePresent();
+}
+
 VideoPath videoPathForThisMachine()
 {
-    const QString forced = qEnvironmentVariable(kVideoPathVariable).trimmed().toLower();
-    if (forced == QLatin1String("sw"))
+    if (!openGLPossible())
         return VideoPath::Software;
-    if (forced != QLatin1String("gl") && !graphicsDevicePresent())
-        return VideoPath::Software;
-    return chooseVideoPath(probeOpenGL(), forced);
+    return chooseVideoPath(probeOpenGL(), forcedPath());
 }
 
 } // namespace lirana

@@ -40,6 +40,10 @@ OpenGLInfo probeOpenGL();
 // without one any OpenGL can only be a software one.
 bool graphicsDevicePresent(const QString &devRoot = QStringLiteral("/dev"));
 
+// Whether the path for this machine and environment may be OpenGL, known
+// before any application object: only then are OpenGL contexts shared.
+bool openGLPossible();
+
 // The path for this machine and environment. With no graphics device the
 // OpenGL probe is skipped: loading a software OpenGL driver only to learn
 // that it is one costs start-up time and memory.

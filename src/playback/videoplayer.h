@@ -35,6 +35,20 @@ public:
     // Every song brought to the same loudness, until turned off.
     virtual void setLoudnessNormalisation(bool on) { (void)on; }
 
+    // The songs' volume in percent (0 to 100) and the mute; both hold
+    // across songs. Players without sound keep nothing.
+    virtual void setVolume(int percent) { (void)percent; }
+    virtual int volume() const { return 100; }
+    virtual void setMuted(bool muted) { (void)muted; }
+    virtual bool muted() const { return false; }
+
+    // A second, smaller view of the player's picture for another window,
+    // drawn from the frames this player already decodes (never a second
+    // player). The view fills the widget made here, follows each frame as
+    // it is shown and is black while the player is. The player deletes the
+    // views it made before it goes; nullptr when it cannot make one.
+    virtual QWidget *makeMirror(QWidget *parent) { (void)parent; return nullptr; }
+
     // Called when an item has started playing, and when one has played to
     // its end (not when stopped or replaced).
     std::function<void()> OnSongStart;

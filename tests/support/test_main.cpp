@@ -12,6 +12,9 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests put the OpenGL path to work on any machine, so its contexts are
+    // always shared, as the program shares them where OpenGL may be used.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     lirana::Application app(argc, argv);
     const int failed = RUN_ALL_TESTS();
     lirana::checkLeaksNow();

@@ -1,0 +1,12 @@
+#pragma once
+// Fixed texts and measures of the singers' screen and the host's console.
+
+namespace lirana::screens {
+
+// The control panel's list of screens; the choice is saved at once.
+inline constexpr char kScreenLabel[] = "Pantalla de cantantes";
+inline constexpr char kNoScreen[] = "Ninguna";
+inline constexpr char kScreenEntry[] = "%1 — %2 × %3"; // name, width, height
+inline constexpr char kScreenSettingFile[] = "Config/Pantalla.txt";
+
+} // namespace lirana::screens
