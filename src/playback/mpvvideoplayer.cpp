@@ -9,6 +9,7 @@
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mpv/client.h>
@@ -94,6 +95,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     core_->observe("idle-active", MPV_FORMAT_FLAG);
     core_->observe("time-pos", MPV_FORMAT_DOUBLE);
     core_->observe("vo-configured", MPV_FORMAT_FLAG);
+    core_->observe("volume", MPV_FORMAT_DOUBLE);
+    core_->observe("mute", MPV_FORMAT_FLAG);
     for (const CdgOption &option : kCdgOptions)
         videoOptions_ << core_->text(option.name).toUtf8();
     makeView(path);
@@ -173,6 +176,11 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
         idle_ = flagValue();
     } else if (std::strcmp(p->name, "time-pos") == 0) {
         position_ = known ? *static_cast<double *>(p->data) : -1;
+    } else if (std::strcmp(p->name, "volume") == 0) {
+        if (known)
+            volume_ = qRound(*static_cast<double *>(p->data));
+    } else if (std::strcmp(p->name, "mute") == 0) {
+        muted_ = flagValue();
     } else if (std::strcmp(p->name, "vo-configured") == 0) {
         // Nothing loaded, or the file failed: black, not the last frame.
         videoShown_ = flagValue();
@@ -284,6 +292,20 @@ void MpvVideoPlayer::startInOwnKey()
 void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
 int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
 void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
+
+void MpvVideoPlayer::setVolume(int percent)
+{
+    // mpv's own scale, cubic as the ear hears it; above 100 it would amplify.
+    const int level = std::clamp(percent, 0, 100);
+    core_->setText("volume", QByteArray::number(level).constData());
+    volume_ = level;
+}
+
+void MpvVideoPlayer::setMuted(bool muted)
+{
+    core_->setFlag("mute", muted);
+    muted_ = muted;
+}
 
 QImage MpvVideoPlayer::frame() const
 {

@@ -38,6 +38,12 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override;
     void setLoudnessNormalisation(bool on) override;
+    // mpv's own volume and mute: they belong to the core, not to an item,
+    // so they hold across loads, stops and the CD+G options.
+    void setVolume(int percent) override;
+    int volume() const override { return volume_; }
+    void setMuted(bool muted) override;
+    bool muted() const override { return muted_; }
 
     // Playback position in seconds, or a negative value when nothing plays.
     double position() const { return position_; }
@@ -74,6 +80,8 @@ private:
     bool idle_ = true;
     bool videoShown_ = false;
     bool fileLoaded_ = false;
+    int volume_ = 100;
+    bool muted_ = false;
     double position_ = -1;
     bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
     bool cdgOptions_ = false;

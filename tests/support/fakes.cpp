@@ -82,6 +82,18 @@ void FakeVideoPlayer::setLoudnessNormalisation(bool on)
     step(QStringLiteral("setLoudnessNormalisation"), QString::number(on ? 1 : 0));
 }
 
+void FakeVideoPlayer::setVolume(int percent)
+{
+    step(QStringLiteral("setVolume"), QString::number(percent));
+    volume_ = percent;
+}
+
+void FakeVideoPlayer::setMuted(bool muted)
+{
+    step(QStringLiteral("setMuted"), QString::number(muted ? 1 : 0));
+    muted_ = muted;
+}
+
 void FakeDialogs::message(QWidget *, const QString &text)
 {
     shown.append({QStringLiteral("message"), text, QString()});

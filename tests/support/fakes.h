@@ -30,11 +30,17 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override { return keyShift_; }
     void setLoudnessNormalisation(bool on) override;
+    // Kept across items, as the real player keeps them.
+    void setVolume(int percent) override;
+    int volume() const override { return volume_; }
+    void setMuted(bool muted) override;
+    bool muted() const override { return muted_; }
     // The item plays to its end, as the real player says it.
     void finish();
 
     // Every call in order: "setUrl <url>", "url", "play", "pause", "stop",
-    // "setKeyShift <n>", "setLoudnessNormalisation <0|1>".
+    // "setKeyShift <n>", "setLoudnessNormalisation <0|1>", "setVolume <n>",
+    // "setMuted <0|1>".
     QStringList calls;
     // Operations (as named in calls) that throw.
     QSet<QString> failing;
@@ -48,6 +54,8 @@ private:
     bool loaded_ = false;
     bool started_ = false;  // OnSongStart said for the item loaded
     int keyShift_ = 0;  // back to 0 with each new item, as the real player
+    int volume_ = 100;
+    bool muted_ = false;
 };
 
 class FakeDialogs : public Dialogs {
