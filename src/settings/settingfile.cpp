@@ -189,17 +189,22 @@ void writeSettingFile(const QString &path, const QString &text)
     unlinkLeftover.done = true;
 }
 
-bool readSwitchSetting(const QString &path)
+std::optional<QString> readShortSetting(const QString &path, qint64 maxBytes)
 {
     // A regular file only: a pipe in its place would hold the start forever.
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
+        return std::nullopt;
+    const QByteArray bytes = file.read(maxBytes + 1);
+    if (bytes.size() > maxBytes)
+        return std::nullopt;
+    return decodeSettingText(bytes).trimmed();
+}
+
+bool readSwitchSetting(const QString &path)
+{
     // Anything longer than a mark, the digit and a few blanks is no switch.
-    const QByteArray bytes = file.read(settings::kSwitchFileMaxBytes + 1);
-    if (bytes.size() > settings::kSwitchFileMaxBytes)
-        return false;
-    return decodeSettingText(bytes).trimmed() == QLatin1String(settings::kSwitchOn);
+    return readShortSetting(path, settings::kSwitchFileMaxBytes) == QLatin1String(settings::kSwitchOn);
 }
 
 void writeSwitchSetting(const QString &path, bool on)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace lirana {
 
@@ -38,6 +39,11 @@ QString readSettingFile(const QString &path);
 // Replaces the file through a temporary file and a rename; never creates
 // the folder it lies in.
 void writeSettingFile(const QString &path, const QString &text);
+
+// The text of a setting file of a few bytes (a switch, a number), blanks and
+// line breaks at either end aside; nothing for a missing, unreadable or
+// longer file, or anything but a regular file. Never throws.
+std::optional<QString> readShortSetting(const QString &path, qint64 maxBytes);
 
 // A setting file holding "1" or "0". On only for a file whose text, blanks
 // and line breaks at either end aside, is "1": a missing, unreadable, long
