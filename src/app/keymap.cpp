@@ -25,7 +25,8 @@ QString typedCommandText(const QKeyEvent &e)
     if (text.isEmpty() && (e.modifiers() & Qt::AltModifier)) {
         const int key = e.key();
         if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)
-            || key == Qt::Key_Plus || key == Qt::Key_Minus)
+            || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Comma
+            || key == Qt::Key_Period)
             text = QChar(key);
     }
     if (text.size() != 1 || !text.at(0).isPrint())

@@ -197,6 +197,9 @@ public:
 
 private:
     void moveKey(int semitones);
+    // The indicator shows the caption for its full time again; it grows to
+    // the left for a caption wider than itself.
+    void showIndicator(const QString &caption);
 
 public:
     // ---- song library: subfolders, the count line, the search
@@ -280,6 +283,11 @@ public:
     void SpeedButtonVolMenosClick();
     void SpeedButtonVolMasClick();
     void SpeedButtonSilencioClick();
+private:
+    void moveVolume(int step);
+    void showVolume();
+    void saveNivel(int percent);
+    bool nivelSaveFailed_ = false;  // said once until a save works again
 
 public:
     // ---- downloads

@@ -76,5 +76,24 @@ inline constexpr char kKeyUpCaption[] = "&+";
 inline constexpr char kKeyDownCaption[] = "&-";
 inline constexpr QRect kKeyUpButtonRect{312, 41, 21, 21};   // below the bar: never seen
 inline constexpr QRect kKeyDownButtonRect{337, 41, 21, 21};
+// Room the indicator leaves either side of a caption wider than itself; it
+// then grows to the left, its right edge kept.
+inline constexpr int kKeyIndicatorPadding = 10;
+
+// The songs' volume, in percent: steps of "," and ".", shown in the key
+// indicator's place, kept in its own setting file (a decimal number).
+inline constexpr int kFullVolume = 100;
+inline constexpr int kVolumeStep = 5;
+inline constexpr char kVolumeIndicatorText[] = "Volumen %1%"; // %1: 0 to 100
+inline constexpr char kMutedIndicatorText[] = "Silencio";
+inline constexpr char kVolumeDownCaption[] = "&,";
+inline constexpr char kVolumeUpCaption[] = "&.";
+inline constexpr char kMuteCaption[] = "&m";
+inline constexpr QRect kVolumeDownButtonRect{412, 41, 21, 21}; // below the bar: never seen
+inline constexpr QRect kVolumeUpButtonRect{437, 41, 21, 21};
+inline constexpr QRect kMuteButtonRect{462, 41, 21, 21};
+inline constexpr char kVolumeSettingFile[] = "Config/Nivel.txt";
+// "100", a line break and a mark at most; anything longer is not a level.
+inline constexpr int kVolumeFileMaxBytes = 16;
 
 } // namespace lirana::playback

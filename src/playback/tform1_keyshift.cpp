@@ -12,6 +12,7 @@
 #include "playback/titlebanner.h"
 
 #include <QTimer>
+#include <algorithm>
 
 using namespace lirana;
 using namespace lirana::playback;
@@ -65,9 +66,18 @@ void TForm1::moveKey(int semitones)
     } catch (...) {
         // Not reported: the song stays in the key shown below.
     }
-    PanelTono->setCaption(keyShiftCaption(p.keyShift()));
+    showIndicator(keyShiftCaption(p.keyShift()));
+}
+
+void TForm1::showIndicator(const QString &caption)
+{
+    const int wanted = PanelTono->fontMetrics().horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
+    const int width = std::max(kKeyIndicatorGeometry.width(), wanted);
+    const QRect now = PanelTono->geometry();
+    PanelTono->setGeometry(now.right() + 1 - width, now.y(), width, now.height());
+    PanelTono->setCaption(caption);
     PanelTono->show();
-    // Each press shows the key for the full time again.
+    // Each press shows it for the full time again.
     TimerTono->start();
 }
 

@@ -39,6 +39,7 @@ void TForm1::buildPlayback()
     // No folder is read yet: the start-up loading chooses the one to list,
     // and a folder of many songs is read only once (startPlaylist).
     buildKeyShift();
+    buildNivel();
 }
 
 void TForm1::startPlaylist()

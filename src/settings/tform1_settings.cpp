@@ -134,6 +134,7 @@ std::optional<QString> TForm1::readSetting(const QString &path)
 void TForm1::loadSettings()
 {
     loadVolumen();
+    loadNivel();
     loadSubcarpetas();
     const QString folder = services_.programFolder;
     QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
