@@ -131,6 +131,15 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
          [](Keys &t, QWindow *) { t.hold(Qt::Key_Space, QStringLiteral(" "), 3); },
          next},
         {"Escape on the focus sink", Focus::Sink, key(Qt::Key_Escape), {}},
+        {"m", Focus::Sink, typed('m'), {{QStringLiteral("m"), 1}}},
+        {". on the keypad", Focus::Sink, key(Qt::Key_Period, Qt::KeypadModifier), {{QStringLiteral("."), 1}}},
+        {"m in a path box", Focus::PathBox, typed('m'), {}},
+        {"Alt+m in a path box", Focus::PathBox, key(Qt::Key_M, Qt::AltModifier), {{QStringLiteral("m"), 1}}},
+        {", in the list", Focus::List, typed(','), {}},
+        {"Alt+, in the list", Focus::List, key(Qt::Key_Comma, Qt::AltModifier), {{QStringLiteral(","), 1}}},
+        {". in the log", Focus::Log, typed('.'), {}},
+        {"Alt+. in the log", Focus::Log, key(Qt::Key_Period, Qt::AltModifier), {{QStringLiteral("."), 1}}},
+        {"Ctrl+m", Focus::Sink, key(Qt::Key_M, Qt::ControlModifier), {}},
     };
     for (const KeyCase &c : cases) {
         TForm1 &w = *f.form;
@@ -155,7 +164,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzbq1234567890+-");
+    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())
