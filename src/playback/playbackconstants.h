@@ -93,7 +93,7 @@ inline constexpr QRect kVolumeDownButtonRect{412, 41, 21, 21}; // below the bar:
 inline constexpr QRect kVolumeUpButtonRect{437, 41, 21, 21};
 inline constexpr QRect kMuteButtonRect{462, 41, 21, 21};
 inline constexpr char kVolumeSettingFile[] = "Config/Nivel.txt";
-// "100", a line break and a mark at most; anything longer is not a level.
-inline constexpr int kVolumeFileMaxBytes = 16;
+// A mark, three digits and a few blanks; anything longer is not a level.
+inline constexpr int kVolumeFileMaxBytes = 64;
 
 } // namespace lirana::playback

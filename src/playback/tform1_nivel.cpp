@@ -6,6 +6,7 @@
 #include "app/tform1.h"
 
 #include "app/controls.h"
+#include "app/errors.h"
 #include "app/speedbutton.h"
 #include "playback/playbackconstants.h"
 #include "playback/volumelevel.h"
