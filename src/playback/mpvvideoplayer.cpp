@@ -102,7 +102,9 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
-    // The view's render context goes before the core.
+    // The mirrors read the view, whose render context goes before the core.
+    for (const QPointer<QWidget> &mirror : std::as_const(mirrors_))
+        delete mirror.data();
     delete view_;
     view_ = nullptr;
 }
@@ -284,6 +286,16 @@ void MpvVideoPlayer::startInOwnKey()
 void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
 int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
 void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
+
+QWidget *MpvVideoPlayer::makeMirror(QWidget *parent)
+{
+    if (!view_)
+        return nullptr;
+    mirrors_.removeAll(nullptr);
+    QWidget *mirror = view_->makeMirror(parent);
+    mirrors_.append(mirror);
+    return mirror;
+}
 
 QImage MpvVideoPlayer::frame() const
 {

@@ -9,6 +9,8 @@
 
 #include <QByteArrayList>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -38,6 +40,7 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override;
     void setLoudnessNormalisation(bool on) override;
+    QWidget *makeMirror(QWidget *parent) override;
 
     // Playback position in seconds, or a negative value when nothing plays.
     double position() const { return position_; }
@@ -68,6 +71,9 @@ private:
     std::unique_ptr<MpvCore> core_;
     std::unique_ptr<AudioFilters> audio_;  // works on core_, so goes before it
     MpvView *view_ = nullptr;  // a child widget; deleted before the core
+    // The mirrors made of the view's picture, wherever they went; each
+    // goes with its window or with the player, whichever goes first.
+    QList<QPointer<QWidget>> mirrors_;
     VideoPath path_;
     QString url_;
     bool paused_ = true;
