@@ -91,25 +91,6 @@ QRect fittedRect(QSize picture, QSize area)
     return QRect(QPoint((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2), fitted);
 }
 
-// src at half its width and height, each pixel the mean of four; dst's
-// memory is reused when it has the size already.
-void halve(const QImage &src, QImage &dst)
-{
-    const int w = src.width() / 2, h = src.height() / 2;
-    if (dst.size() != QSize(w, h) || dst.format() != QImage::Format_RGB32)
-        dst = QImage(w, h, QImage::Format_RGB32);
-    // The mean of two pixels, byte by byte, rounded down, without carries
-    // crossing from one byte into the next.
-    const auto mean = [](quint32 p, quint32 q) { return (p & q) + (((p ^ q) & 0xfefefefe) >> 1); };
-    for (int y = 0; y < h; ++y) {
-        const auto *a = reinterpret_cast<const quint32 *>(src.constScanLine(2 * y));
-        const auto *b = reinterpret_cast<const quint32 *>(src.constScanLine(2 * y + 1));
-        auto *out = reinterpret_cast<quint32 *>(dst.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            out[x] = mean(mean(a[2 * x], a[2 * x + 1]), mean(b[2 * x], b[2 * x + 1])) | 0xff000000;
-    }
-}
-
 // QImage::Format_RGB32 holds 0xffRRGGBB words: these bytes in memory.
 constexpr const char *kSwFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "bgr0" : "0rgb";
 constexpr size_t kRowAlignment = 64;
@@ -499,7 +480,6 @@ void MpvSwView::takeFrame()
     bool isNew = false;
     if (!frames_->take(isNew))
         return;
-    ++pictureNumber_;
     newFrame_ = newFrame_ || isNew;
     if (blank_ && endsBlank())
         blank_ = false;
@@ -633,32 +613,14 @@ void MpvSwMirror::paintEvent(QPaintEvent *)
         p.fillRect(logical(bar), Qt::black);
     if (target.isEmpty())
         return;
-    // Qt's smooth scaling of a big picture costs several times what the
-    // view's own blit does, and a bilinear filter shrinking by more than
-    // half skips pixels and aliases thin lines: the picture is halved by a
-    // box filter while twice as large, and the rest left to the bilinear one.
-    const QImage *source = picture;
-    const auto halvings = [&] {
-        int n = 0;
-        for (QSize s = picture->size(); s.width() >= 2 * target.width() && s.height() >= 2 * target.height(); s /= 2)
-            ++n;
-        return n;
-    }();
-    if (halvings > 0) {
-        const QSize reducedSize(picture->width() >> halvings, picture->height() >> halvings);
-        if (reducedNumber_ != view_->pictureNumber() || reduced_.size() != reducedSize) {
-            halve(*picture, reduced_);
-            QImage spare;
-            for (int i = 1; i < halvings; ++i) {
-                halve(reduced_, spare);
-                std::swap(reduced_, spare);
-            }
-            reducedNumber_ = view_->pictureNumber();
-        }
-        source = &reduced_;
-    }
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(logical(target), *source, QRectF(source->rect()));
+    // Shrunk by half or more, as a full-screen picture is into the host's
+    // console, the picture is sampled, not filtered: mpv's frame is cold in
+    // memory here, and reading all of it to average costs about as much
+    // again as the player's own blit. Less shrunk, the bilinear filter
+    // reads no more than sampling does.
+    if (picture->width() < 2 * target.width() || picture->height() < 2 * target.height())
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(logical(target), *picture, QRectF(picture->rect()));
 }
 
 } // namespace lirana

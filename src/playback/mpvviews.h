@@ -120,8 +120,6 @@ public:
     // For mirrors: the picture on show, null while black. Valid until the
     // next turn of the event loop.
     const QImage *picture() const;
-    // Counts the pictures taken, so a mirror scales each only once.
-    quint64 pictureNumber() const { return pictureNumber_; }
 
 signals:
     // The picture mirrors copy has changed.
@@ -146,7 +144,6 @@ private:
     QTimer due_;
     bool blank_ = true;
     bool newFrame_ = false;
-    quint64 pictureNumber_ = 0;
 };
 
 // The mirrors: each follows its view's pictureChanged, scales the picture
@@ -178,10 +175,6 @@ protected:
 
 private:
     QPointer<MpvSwView> view_;
-    // The view's picture halved as often as it is still twice the size
-    // drawn here, for the picture of this number.
-    QImage reduced_;
-    quint64 reducedNumber_ = 0;
 };
 
 } // namespace lirana
