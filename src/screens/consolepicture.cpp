@@ -69,7 +69,7 @@ void ConsolePicture::watch(QWidget *stage, QWidget *video, QWidget *mirror)
         delete mirror_;
     unfollowAll();
     if (stage_)
-        disconnect(stage_, nullptr, this, nullptr);
+        disconnect(stage_, nullptr, &refresh_, nullptr);
     stage_ = stage;
     video_ = video;
     mirror_ = mirror;
@@ -222,16 +222,16 @@ bool ConsolePicture::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-QImage ConsolePicture::drawn(QWidget *child, const QRect &part, const QRect &where)
+QImage ConsolePicture::drawn(QWidget *child, const QRect &area, const QRect &where)
 {
     const qreal childDpr = child->devicePixelRatioF();
-    QImage full(part.size() * childDpr, QImage::Format_ARGB32_Premultiplied);
+    QImage full(area.size() * childDpr, QImage::Format_ARGB32_Premultiplied);
     full.setDevicePixelRatio(childDpr);
     full.fill(Qt::transparent);
     // Without the window's background: a child that does not fill its own
     // lets the video through.
     drawing_ = true;
-    child->render(&full, QPoint(), QRegion(part), QWidget::DrawChildren);
+    child->render(&full, QPoint(), QRegion(area), QWidget::DrawChildren);
     drawing_ = false;
     const qreal dpr = devicePixelRatioF();
     QImage image = full.scaled(where.size() * dpr, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -251,7 +251,7 @@ void ConsolePicture::refresh()
     }
     QList<Piece> under, over;
     bool videoShown = false, covered = false;
-    QRect videoPart;
+    QRect videoArea;
     if (stage_) {
         QHash<QWidget *, Piece> before;
         for (const QList<Piece> *pieces : {&under_, &over_})
@@ -261,7 +261,7 @@ void ConsolePicture::refresh()
         QWidget *videoSlot = video_ ? stageChildOf(video_) : nullptr;
         videoShown = videoSlot && video_->isVisibleTo(stage_);
         if (videoShown)
-            videoPart = QRect(video_->mapTo(stage_, QPoint()), video_->size()) & stage_->rect();
+            videoArea = QRect(video_->mapTo(stage_, QPoint()), video_->size()) & stage_->rect();
         bool aboveVideo = !videoSlot;
         for (QObject *object : stage_->children()) {
             if (!object->isWidgetType())
@@ -273,17 +273,17 @@ void ConsolePicture::refresh()
             }
             if (child->isWindow() || !child->isVisibleTo(stage_))
                 continue;
-            const QRect part = child->geometry() & stage_->rect();
-            const QRect where = fromStage(part);
-            if (part.isEmpty() || where.isEmpty())
+            const QRect inStage = child->geometry() & stage_->rect();
+            const QRect where = fromStage(inStage);
+            if (inStage.isEmpty() || where.isEmpty())
                 continue;
             Piece piece = before.value(child);
             const bool fresh = !allStale_ && !stale_.contains(child) && piece.where.size() == where.size();
             piece.child = child;
             if (!fresh)
-                piece.image = drawn(child, part.translated(-child->pos()), where);
+                piece.image = drawn(child, inStage.translated(-child->pos()), where);
             piece.where = where;
-            if (aboveVideo && videoShown && isOpaque(child) && part.contains(videoPart))
+            if (aboveVideo && videoShown && isOpaque(child) && inStage.contains(videoArea))
                 covered = true;
             (aboveVideo ? over : under).append(piece);
         }
@@ -295,7 +295,7 @@ void ConsolePicture::refresh()
     if (mirror_) {
         // Under a cover the video needs no copying.
         if (stage_ && (videoShown || !video_) && !covered) {
-            mirror_->setGeometry(video_ ? fromStage(videoPart) : pictureRect());
+            mirror_->setGeometry(video_ ? fromStage(videoArea) : pictureRect());
             mirror_->show();
         } else {
             mirror_->hide();

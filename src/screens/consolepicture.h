@@ -41,7 +41,7 @@ protected:
 
 private:
     class Layer;
-    // A child of the stage as drawn here: its part inside the stage,
+    // A child of the stage as drawn here: what of it lies inside the stage,
     // scaled, kept until it changes.
     struct Piece {
         QPointer<QWidget> child;
@@ -55,7 +55,7 @@ private:
     bool isVideo(QObject *object) const;
     void changed(QWidget *child);
     void refresh();
-    QImage drawn(QWidget *child, const QRect &part, const QRect &where);
+    QImage drawn(QWidget *child, const QRect &area, const QRect &where);
 
     QPointer<QWidget> stage_, video_, mirror_;
     Layer *layer_;  // above the mirror: the children stacked over the video

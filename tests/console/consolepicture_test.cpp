@@ -141,19 +141,19 @@ TEST(ConsolePicture, FollowsWhatChangesOnTheStage)
     white.setColor(QPalette::WindowText, Qt::white);
     caption->setPalette(white);
     caption->show();
-    const QRect captionPart(275, 50, 125, 25);
+    const QRect captionArea(275, 50, 125, 25);
     const auto whiteIn = [&](const QImage &shot) {
-        for (int y = captionPart.top(); y <= captionPart.bottom(); ++y)
-            for (int x = captionPart.left(); x <= captionPart.right(); ++x)
+        for (int y = captionArea.top(); y <= captionArea.bottom(); ++y)
+            for (int x = captionArea.left(); x <= captionArea.right(); ++x)
                 if (qRed(shot.pixel(x, y)) > 160)  // the video is blue
                     return true;
         return false;
     };
     EXPECT_SOON(whiteIn(s.shot()));
     EXPECT_TRUE(near(s.at(398, 73), Qt::blue)) << "the video shows around the text";
-    const QImage captionBefore = s.shot().copy(captionPart);
+    const QImage captionBefore = s.shot().copy(captionArea);
     caption->setText(QStringLiteral("Tono -5"));
-    EXPECT_SOON(s.shot().copy(captionPart) != captionBefore);
+    EXPECT_SOON(s.shot().copy(captionArea) != captionBefore);
 
     // The cover: the video needs no copying under it.
     QWidget *cover = panel(&s.stage, Qt::cyan, s.stage.rect());
@@ -175,7 +175,7 @@ TEST(ConsolePicture, FollowsWhatChangesOnTheStage)
     // Another screen size: a 4:3 stage fills the 4:3 console.
     s.stage.resize(480, 360);
     EXPECT_SOON(s.console->pictureRect() == QRect(0, 0, 400, 300));
-    EXPECT_SOON(s.mirror->geometry() == QRect(0, 0, 400, 300)) << "the video's part inside the stage";
+    EXPECT_SOON(s.mirror->geometry() == QRect(0, 0, 400, 300)) << "what of the video lies inside the stage";
     EXPECT_SOON(near(s.at(390, 290), Qt::yellow) && near(s.at(200, 240), Qt::blue));
 }
 
