@@ -105,7 +105,9 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
 
 MpvVideoPlayer::~MpvVideoPlayer()
 {
-    // The view's render context goes before the core.
+    // The mirrors read the view, whose render context goes before the core.
+    for (const QPointer<QWidget> &mirror : std::as_const(mirrors_))
+        delete mirror.data();
     delete view_;
     view_ = nullptr;
 }
@@ -305,6 +307,16 @@ void MpvVideoPlayer::setMuted(bool muted)
 {
     core_->setFlag("mute", muted);
     muted_ = muted;
+}
+
+QWidget *MpvVideoPlayer::makeMirror(QWidget *parent)
+{
+    if (!view_)
+        return nullptr;
+    mirrors_.removeAll(nullptr);
+    QWidget *mirror = view_->makeMirror(parent);
+    mirrors_.append(mirror);
+    return mirror;
 }
 
 QImage MpvVideoPlayer::frame() const

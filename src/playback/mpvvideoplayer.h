@@ -9,6 +9,8 @@
 
 #include <QByteArrayList>
 #include <QImage>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -44,6 +46,7 @@ public:
     int volume() const override { return volume_; }
     void setMuted(bool muted) override;
     bool muted() const override { return muted_; }
+    QWidget *makeMirror(QWidget *parent) override;
 
     // Playback position in seconds, or a negative value when nothing plays.
     double position() const { return position_; }
@@ -74,6 +77,9 @@ private:
     std::unique_ptr<MpvCore> core_;
     std::unique_ptr<AudioFilters> audio_;  // works on core_, so goes before it
     MpvView *view_ = nullptr;  // a child widget; deleted before the core
+    // The mirrors made of the view's picture, wherever they went; each
+    // goes with its window or with the player, whichever goes first.
+    QList<QPointer<QWidget>> mirrors_;
     VideoPath path_;
     QString url_;
     bool paused_ = true;

@@ -81,9 +81,9 @@ void freeRender(mpv_render_context *&render)
     render = nullptr;
 }
 
-// Where pixel art of this size lies in an area: as large as fits, its
-// proportions kept, in the middle.
-QRect pixelArtRect(QSize picture, QSize area)
+// Where a picture of this size lies in an area when scaled to fit it, its
+// proportions kept: in the middle, black around it.
+QRect fittedRect(QSize picture, QSize area)
 {
     if (picture.isEmpty() || area.isEmpty())
         return {};
@@ -159,6 +159,8 @@ void MpvGlView::initializeGL()
 void MpvGlView::freeRenderContext()
 {
     native_.reset();
+    shared_.reset();
+    blitter_.reset();
     freeRender(render_);
 }
 
@@ -166,6 +168,8 @@ void MpvGlView::paintGL()
 {
     if (render_)
         renderFrame();
+    if (shared_)
+        emit pictureChanged();
     // mpv waits for each frame to be rendered, so frames are rendered even
     // while black is shown; black then covers them.
     if (!render_ || blank_) {
@@ -190,9 +194,20 @@ void MpvGlView::renderFrame()
     const bool native = pixelArt_.isValid() && QOpenGLFramebufferObject::hasOpenGLFramebufferBlit();
     if (native && (!native_ || native_->size() != pixelArt_))
         native_ = std::make_unique<QOpenGLFramebufferObject>(pixelArt_);
+    if (mirrors_ == 0) {
+        shared_.reset();
+    } else if (!shared_ || shared_->size() != area) {
+        shared_ = std::make_unique<QOpenGLFramebufferObject>(area);
+        // Mirrors shrink it; read one to one here, linear is exact.
+        QOpenGLFunctions *f = context()->functions();
+        f->glBindTexture(GL_TEXTURE_2D, shared_->texture());
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    const GLuint target = shared_ ? shared_->handle() : defaultFramebufferObject();
     const QSize size = native ? pixelArt_ : area;
-    mpv_opengl_fbo fbo{static_cast<int>(native ? native_->handle() : defaultFramebufferObject()),
-                       size.width(), size.height(), 0};
+    mpv_opengl_fbo fbo{static_cast<int>(native ? native_->handle() : target), size.width(), size.height(), 0};
     int flip = 1;
     // Drawn at the frame's time (see frameReady): mpv need not hold this
     // thread until then.
@@ -205,15 +220,32 @@ void MpvGlView::renderFrame()
     };
     mpv_render_context_render(render_, params);
     rendered_ = true;
+    QOpenGLFunctions *f = context()->functions();
     if (native) {
-        QOpenGLFunctions *f = context()->functions();
-        f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+        f->glBindFramebuffer(GL_FRAMEBUFFER, target);
         f->glDisable(GL_SCISSOR_TEST);
         f->glClearColor(0, 0, 0, 1);
         f->glClear(GL_COLOR_BUFFER_BIT);
-        QOpenGLFramebufferObject::blitFramebuffer(nullptr, pixelArtRect(pixelArt_, area), native_.get(),
+        QOpenGLFramebufferObject::blitFramebuffer(shared_.get(), fittedRect(pixelArt_, area), native_.get(),
                                                   QRect(QPoint(), pixelArt_), GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    }
+    f->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    if (shared_) {
+        if (!blitter_) {
+            blitter_ = std::make_unique<QOpenGLTextureBlitter>();
+            blitter_->create();
+        }
+        // mpv leaves its own state behind.
+        f->glViewport(0, 0, area.width(), area.height());
+        f->glDisable(GL_SCISSOR_TEST);
+        f->glDisable(GL_BLEND);
+        f->glDisable(GL_DEPTH_TEST);
+        f->glActiveTexture(GL_TEXTURE0);
+        blitter_->bind();
+        blitter_->blit(shared_->texture(), QMatrix4x4(), QOpenGLTextureBlitter::OriginBottomLeft);
+        blitter_->release();
+        // The mirrors' contexts read the texture next: it must be complete.
+        f->glFlush();
     }
 }
 
@@ -222,6 +254,15 @@ void MpvGlView::setPixelArt(QSize size)
     if (size == pixelArt_)
         return;
     pixelArt_ = size;
+    update();
+}
+
+QWidget *MpvGlView::makeMirror(QWidget *parent) { return new MpvGlMirror(this, parent); }
+
+void MpvGlView::mirrorsChanged(int delta)
+{
+    mirrors_ += delta;
+    // Drawn again: into the shared picture, or straight onto the widget.
     update();
 }
 
@@ -448,6 +489,7 @@ void MpvSwView::takeFrame()
 
 void MpvSwView::present()
 {
+    emit pictureChanged();
     // Under the cover no paint comes: the frame is as shown as it can be.
     // Otherwise it goes to the window now, at its time, not at the next
     // turn of the event loop.
@@ -471,10 +513,20 @@ void MpvSwView::setBlank(bool blank)
     if (blank == blank_)
         return;
     blank_ = blank;
-    if (blank_)
+    if (blank_) {
         update();
-    else
+        emit pictureChanged();
+    } else {
         present();
+    }
+}
+
+QWidget *MpvSwView::makeMirror(QWidget *parent) { return new MpvSwMirror(this, parent); }
+
+const QImage *MpvSwView::picture() const
+{
+    const QImage &image = frames_->front();
+    return blank_ || image.isNull() ? nullptr : &image;
 }
 
 void MpvSwView::paintEvent(QPaintEvent *)
@@ -500,6 +552,75 @@ void MpvSwView::resizeEvent(QResizeEvent *)
     // The frame on show, scaled again for the new size.
     SwFrames *frames = frames_.get();
     QMetaObject::invokeMethod(frames, [frames] { frames->frameReady(true); }, Qt::QueuedConnection);
+}
+
+// ---- mirrors
+
+MpvGlMirror::MpvGlMirror(MpvGlView *view, QWidget *parent) : QOpenGLWidget(parent), view_(view)
+{
+    view->mirrorsChanged(+1);
+    connect(view, &MpvGlView::pictureChanged, this, qOverload<>(&QWidget::update));
+}
+
+MpvGlMirror::~MpvGlMirror()
+{
+    if (view_)
+        view_->mirrorsChanged(-1);
+    if (blitter_.isCreated()) {
+        makeCurrent();
+        blitter_.destroy();
+        doneCurrent();
+    }
+}
+
+void MpvGlMirror::initializeGL()
+{
+    // Without it the mirror only stays black.
+    blitter_.create();
+}
+
+void MpvGlMirror::paintGL()
+{
+    QOpenGLFunctions *f = context()->functions();
+    f->glClearColor(0, 0, 0, 1);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    const GLuint texture = view_ ? view_->pictureTexture() : 0;
+    if (!texture || !blitter_.isCreated())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    const QRect area(0, 0, int(width() * dpr), int(height() * dpr));
+    blitter_.bind();
+    blitter_.blit(texture, QOpenGLTextureBlitter::targetTransform(fittedRect(view_->pictureSize(), area.size()), area),
+                  QOpenGLTextureBlitter::OriginBottomLeft);
+    blitter_.release();
+}
+
+MpvSwMirror::MpvSwMirror(MpvSwView *view, QWidget *parent) : QWidget(parent), view_(view)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(view, &MpvSwView::pictureChanged, this, qOverload<>(&QWidget::update));
+}
+
+void MpvSwMirror::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QImage *picture = view_ ? view_->picture() : nullptr;
+    const qreal dpr = devicePixelRatioF();
+    // Worked out in the device's pixels, drawn in the widget's.
+    const auto logical = [dpr](const QRect &r) { return QRectF(QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr); };
+    const QRect target = picture ? fittedRect(picture->size(), size() * dpr) : QRect();
+    for (const QRect &bar : QRegion(QRect(QPoint(), size() * dpr)).subtracted(target))
+        p.fillRect(logical(bar), Qt::black);
+    if (target.isEmpty())
+        return;
+    // Shrunk by half or more, as a full-screen picture is into the host's
+    // console, the picture is sampled, not filtered: mpv's frame is cold in
+    // memory here, and reading all of it to average costs about as much
+    // again as the player's own blit. Less shrunk, the bilinear filter
+    // reads no more than sampling does.
+    if (picture->width() < 2 * target.width() || picture->height() < 2 * target.height())
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(logical(target), *picture, QRectF(picture->rect()));
 }
 
 } // namespace lirana

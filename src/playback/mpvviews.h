@@ -5,7 +5,9 @@
 
 #include <QImage>
 #include <QOpenGLFramebufferObject>
+#include <QOpenGLTextureBlitter>
 #include <QOpenGLWidget>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -31,6 +33,9 @@ public:
     // pixel for pixel, its proportions kept. An empty size: a video, scaled
     // smoothly. Views whose scaler mpv sets alone need nothing here.
     virtual void setPixelArt(QSize size) { (void)size; }
+    // A second view of this one's picture for another window, drawn from
+    // the frames this one already has (see VideoPlayer::makeMirror).
+    virtual QWidget *makeMirror(QWidget *parent) = 0;
     // Called when a video frame not shown before has been painted (not the
     // last one drawn again).
     std::function<void()> onFrameShown;
@@ -52,19 +57,31 @@ public:
     void setBlank(bool blank) override;
     QImage frame() override { return grabFramebuffer(); }
     void setPixelArt(QSize size) override;
+    QWidget *makeMirror(QWidget *parent) override;
     // Called once, queued, when mpv cannot render with this OpenGL.
     std::function<void(const QString &reason)> onFailure;
     // mpv has something new to draw (its update callback, queued).
     void frameReady();
+
+    // For mirrors: the texture holding the picture as this view last drew
+    // it (bottom row first), 0 while black or before the first picture.
+    GLuint pictureTexture() const { return blank_ || !shared_ ? 0 : shared_->texture(); }
+    QSize pictureSize() const { return shared_ ? shared_->size() : QSize(); }
+
+signals:
+    // The picture mirrors copy has changed.
+    void pictureChanged();
 
 protected:
     void initializeGL() override;
     void paintGL() override;
 
 private:
+    friend class MpvGlMirror;
     void renderFrame();
     void freeRenderContext();
     void swapped();
+    void mirrorsChanged(int delta);
 
     mpv_handle *mpv_;
     mpv_render_context *render_ = nullptr;
@@ -74,6 +91,12 @@ private:
     // their edge, and blends there.
     QSize pixelArt_;
     std::unique_ptr<QOpenGLFramebufferObject> native_;
+    // While mirrors exist mpv draws into shared_, whose texture the mirrors'
+    // contexts (shared with this one) read, and the texture is then drawn
+    // onto this widget. Without mirrors mpv draws straight onto the widget.
+    int mirrors_ = 0;
+    std::unique_ptr<QOpenGLFramebufferObject> shared_;
+    std::unique_ptr<QOpenGLTextureBlitter> blitter_;
     // The next frame is painted at the time mpv means it to be seen.
     QTimer due_;
     bool blank_ = true;
@@ -92,6 +115,15 @@ public:
     QWidget *widget() override { return this; }
     void setBlank(bool blank) override;
     QImage frame() override { return grab().toImage(); }
+    QWidget *makeMirror(QWidget *parent) override;
+
+    // For mirrors: the picture on show, null while black. Valid until the
+    // next turn of the event loop.
+    const QImage *picture() const;
+
+signals:
+    // The picture mirrors copy has changed.
+    void pictureChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -112,6 +144,37 @@ private:
     QTimer due_;
     bool blank_ = true;
     bool newFrame_ = false;
+};
+
+// The mirrors: each follows its view's pictureChanged, scales the picture
+// into itself with its proportions kept, and is black while the view is or
+// once the view is gone.
+
+class MpvGlMirror : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    MpvGlMirror(MpvGlView *view, QWidget *parent);
+    ~MpvGlMirror() override;
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    QPointer<MpvGlView> view_;
+    QOpenGLTextureBlitter blitter_;
+};
+
+class MpvSwMirror : public QWidget {
+    Q_OBJECT
+public:
+    MpvSwMirror(MpvSwView *view, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<MpvSwView> view_;
 };
 
 } // namespace lirana

@@ -9,4 +9,9 @@ inline constexpr char kNoScreen[] = "Ninguna";
 inline constexpr char kScreenEntry[] = "%1 — %2 × %3"; // name, width, height
 inline constexpr char kScreenSettingFile[] = "Config/Pantalla.txt";
 
+// The console's picture draws a child of the singers' window that lets the
+// video through again at most this often: the video's frames repaint it
+// too, changed or not.
+inline constexpr int kSeeThroughRedrawMs = 250;
+
 } // namespace lirana::screens

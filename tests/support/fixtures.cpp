@@ -74,6 +74,21 @@ void makeMp4(const QString &path, int seconds)
                                  QStringLiteral("-shortest")});
 }
 
+void makeTwoColourMp4(const QString &path, const QColor &top, const QColor &bottom, int seconds)
+{
+    const QString picture = QStringLiteral("color=c=%1:size=%3x%4:rate=25,drawbox=x=0:y=%5:w=%3:h=%5:color=%2:t=fill")
+                                .arg(top.name().replace(QLatin1Char('#'), QStringLiteral("0x")),
+                                     bottom.name().replace(QLatin1Char('#'), QStringLiteral("0x")))
+                                .arg(kTwoColourSize.width())
+                                .arg(kTwoColourSize.height())
+                                .arg(kTwoColourSize.height() / 2);
+    copyOfMade(path, QStringLiteral("%1-%2-%3.mp4").arg(top.name().mid(1), bottom.name().mid(1)).arg(seconds),
+               lavfi(picture) + lavfi(QStringLiteral("sine=frequency=440"))
+                   + QStringList{QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                                 QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2"),
+                                 QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
+}
+
 void makeMp3(const QString &path, int seconds, int hz)
 {
     copyOfMade(path, QStringLiteral("tone%1-%2.mp3").arg(seconds).arg(hz),

@@ -10,6 +10,7 @@
 #include "settings/picturebox.h"
 #include "fakes.h"
 
+#include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -72,6 +73,10 @@ private:
 // below, made once per kind and length and then copied, since ffmpeg is slow
 // to start.
 void makeMp4(const QString &path, int seconds = 2);
+// A small mp4 whose picture is two flat colours, top over bottom, each
+// half its height, in proportions unlike the test windows'; with a tone.
+inline constexpr QSize kTwoColourSize{320, 180};
+void makeTwoColourMp4(const QString &path, const QColor &top, const QColor &bottom, int seconds);
 // A sine tone as MP3 (mono, 44.1 kHz), the sound of an MP3+G song.
 void makeMp3(const QString &path, int seconds, int hz = 440);
 // A small test-pattern video with a 440 Hz tone in another container:
