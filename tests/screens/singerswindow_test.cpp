@@ -271,3 +271,42 @@ TEST_F(SingersWindowTest, UnpluggedTheRoomComesBackAtOncePluggedTheWindowReturns
 }
 
 } // namespace
+
+namespace {
+
+// (Qt 6.4 on X does not report a monitor's mode switched while it stays
+// on, so the new size is met the way it comes from a cable plugged in.)
+TEST_F(SingersWindowTest, TheTelevisionBackWithAnotherSizeGetsAWindowOfThatSize)
+{
+    FormFixture f;
+    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
+    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_TRUE(unplugTelevision());
+    ASSERT_TRUE(xrandr({QStringLiteral("--output"), kTelevision, QStringLiteral("--mode"), QStringLiteral("1280x720"),
+                        QStringLiteral("--right-of"), kLaptop}));
+    const QRect smaller(1024, 0, 1280, 720);
+    ASSERT_SOON(f.form->FormCantantes && f.form->FormCantantes->geometry() == smaller);
+    EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), QRect(0, 0, 1280, 720));
+    EXPECT_EQ(f.form->PanelCanta->geometry().bottom(), 719);
+    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — 1280 × 720"));
+    ASSERT_TRUE(unplugTelevision());
+    ASSERT_TRUE(plugTelevision());
+    EXPECT_SOON(f.form->FormCantantes && f.form->FormCantantes->geometry() == kTelevisionGeometry);
+}
+
+TEST_F(SingersWindowTest, TheHostsWindowMovedOntoTheTelevisionTakesTheRoomBack)
+{
+    FormFixture f;
+    const QPoint home = f.form->pos();
+    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
+    ASSERT_NE(f.form->FormCantantes, nullptr);
+    // The singers' window would cover the console there.
+    f.form->move(kTelevisionGeometry.topLeft() + QPoint(100, 100));
+    ASSERT_SOON(f.form->screen()->name() == kTelevision);
+    EXPECT_SOON(f.form->FormCantantes == nullptr);
+    EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
+    f.form->move(home);
+    EXPECT_SOON(f.form->FormCantantes != nullptr);
+}
+
+} // namespace

@@ -3,8 +3,9 @@
 # a laptop with a television beside it: Xorg's dummy driver with a virtual
 # screen that xrandr splits into DUMMY0 (1024 × 768, primary) and DUMMY1
 # (1920 × 1080, to its right). The test may turn DUMMY1 off and on again
-# with xrandr, as a cable pulled and plugged back. Like own-display.sh: a
-# free display, a private runtime folder, everything gone at the end.
+# with xrandr, as a cable pulled and plugged back, or switch it to
+# 1280 × 720. Like own-display.sh: a free display, a private runtime
+# folder, everything gone at the end.
 set -euo pipefail
 work="$(mktemp -d)"
 xorg_pid=""
@@ -67,6 +68,8 @@ fi
 export DISPLAY=":$(head -n1 "$work/display")"
 xrandr --output DUMMY0 --mode 1024x768 --primary
 xrandr --addmode DUMMY1 1920x1080
+# A second size the television may be switched to.
+xrandr --addmode DUMMY1 1280x720
 xrandr --output DUMMY1 --mode 1920x1080 --right-of DUMMY0
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
