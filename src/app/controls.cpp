@@ -104,8 +104,8 @@ void axis(int &pos, int &len, bool lo, bool hi, int before, int after)
 
 // Re-places a control whenever its parent is resized, from where the control
 // is now and how much the parent changed, so moves made meanwhile hold.
-// While the control stays in another parent, the resizes of its own are
-// only counted, for its return (see reanchor).
+// While the control stays in another parent it is left alone, its parent's
+// size as it last saw it kept for its return (see reanchor).
 class AnchorKeeper : public QObject {
 public:
     AnchorKeeper(QWidget *control, int anchors)

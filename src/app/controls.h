@@ -52,7 +52,7 @@ bool isBlank(const QString &text);
 // is resized. With none, the control's centre keeps its proportional place.
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 void setAnchors(QWidget *control, int anchors);
-// The anchors set; a control with none set keeps its place (left and top).
+// The anchors set; a control never given any keeps its place (left and top).
 int anchorsOf(const QWidget *control);
 // Where a control at r in a parent of size before lies once the parent has
 // size after, by its anchors.

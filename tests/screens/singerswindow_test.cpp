@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -39,6 +41,16 @@ void choose(TForm1 &form, const QString &text)
     ASSERT_GE(index, 0) << text.toStdString();
     form.ComboBoxPantalla->setCurrentIndex(index);
     emit form.ComboBoxPantalla->activated(index);
+}
+
+const QString kTelevisionEntry = QStringLiteral("DUMMY1 — 1920 × 1080");
+
+// The television chosen, and its window up.
+void chooseTelevision(TForm1 &form)
+{
+    choose(form, kTelevisionEntry);
+    ASSERT_NE(form.FormCantantes, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.FormCantantes, kWindowWaitMs));
 }
 
 QList<QWidget *> roomWidgets(const TForm1 &form)
@@ -87,7 +99,7 @@ TEST_F(SingersWindowTest, TheListNamesNoneAndEveryScreenAndNothingElseChanges)
 {
     FormFixture f;
     EXPECT_EQ(listTexts(*f.form), (QStringList{QStringLiteral("Ninguna"), QStringLiteral("DUMMY0 — 1024 × 768"),
-                                               QStringLiteral("DUMMY1 — 1920 × 1080")}));
+                                               kTelevisionEntry}));
     EXPECT_EQ(f.form->ComboBoxPantalla->currentIndex(), 0);
     EXPECT_EQ(f.form->LabelPantalla->text(), QStringLiteral("Pantalla de cantantes"));
     // Nothing chosen: one window, nothing written.
@@ -119,7 +131,7 @@ TEST_F(SingersWindowTest, ChoosingTheTelevisionSavesItAndCoversItWithTheRoom)
     const Places home(*f.form);
     const QRect videoArea = f.form->WindowsMediaPlayer1->widget()->geometry();
     const QRect indicator = f.form->PanelTono->geometry();
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
+    choose(*f.form, kTelevisionEntry);
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY1"));
     ASSERT_NE(f.form->FormCantantes, nullptr);
     lirana::SingersWindow *stage = f.form->FormCantantes;
@@ -175,8 +187,7 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
     FormFixture f;
     const Places before(*f.form);
     const QRect original = f.form->geometry();
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     // The cover is lifted and the title banner shown meanwhile.
     f.form->Panel2->hide();
     f.form->Panel4->show();
@@ -201,9 +212,7 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
 TEST_F(SingersWindowTest, AKeyThatReachesTheSingersWindowActsOnTheConsole)
 {
     FormFixture f;
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form->FormCantantes, kWindowWaitMs));
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     QTest::keyClick(f.form->FormCantantes, Qt::Key_T, Qt::NoModifier);
     EXPECT_TRUE(f.form->Panel5->isVisible()) << "t: the control panel, on the console";
     EXPECT_EQ(f.form->Panel5->window(), f.form.get());
@@ -228,7 +237,7 @@ TEST_F(SingersWindowTest, TheSavedScreenIsAppliedAtStart)
     f.restart();
     ASSERT_NE(f.form->FormCantantes, nullptr);
     EXPECT_EQ(f.form->FormCantantes->geometry(), kTelevisionGeometry);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — 1920 × 1080"));
+    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), kTelevisionEntry);
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form->FormCantantes);
     EXPECT_TRUE(f.form->PanelConsola->isVisible());
     EXPECT_SOON(QApplication::activeWindow() == f.form.get());
@@ -247,7 +256,7 @@ TEST_F(SingersWindowTest, ASavedScreenNotConnectedMeansOneWindowUntilItIsPlugged
     ASSERT_TRUE(plugTelevision());
     ASSERT_SOON(f.form->FormCantantes != nullptr);
     EXPECT_SOON(f.form->FormCantantes->geometry() == kTelevisionGeometry);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — 1920 × 1080"));
+    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), kTelevisionEntry);
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY1")) << "the file is left as it was";
 }
 
@@ -255,8 +264,7 @@ TEST_F(SingersWindowTest, UnpluggedTheRoomComesBackAtOncePluggedTheWindowReturns
 {
     FormFixture f;
     const Places home(*f.form);
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     ASSERT_TRUE(unplugTelevision());
     EXPECT_EQ(f.form->FormCantantes, nullptr);
     EXPECT_TRUE(Places(*f.form) == home);
@@ -270,17 +278,13 @@ TEST_F(SingersWindowTest, UnpluggedTheRoomComesBackAtOncePluggedTheWindowReturns
     EXPECT_EQ(f.form->Panel2->window(), f.form->FormCantantes);
 }
 
-} // namespace
-
-namespace {
 
 // (Qt 6.4 on X does not report a monitor's mode switched while it stays
 // on, so the new size is met the way it comes from a cable plugged in.)
 TEST_F(SingersWindowTest, TheTelevisionBackWithAnotherSizeGetsAWindowOfThatSize)
 {
     FormFixture f;
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     ASSERT_TRUE(unplugTelevision());
     ASSERT_TRUE(xrandr({QStringLiteral("--output"), kTelevision, QStringLiteral("--mode"), QStringLiteral("1280x720"),
                         QStringLiteral("--right-of"), kLaptop}));
@@ -298,8 +302,7 @@ TEST_F(SingersWindowTest, TheHostsWindowMovedOntoTheTelevisionTakesTheRoomBack)
 {
     FormFixture f;
     const QPoint home = f.form->pos();
-    choose(*f.form, QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     // The singers' window would cover the console there.
     f.form->move(kTelevisionGeometry.topLeft() + QPoint(100, 100));
     ASSERT_SOON(f.form->screen()->name() == kTelevision);
@@ -307,6 +310,32 @@ TEST_F(SingersWindowTest, TheHostsWindowMovedOntoTheTelevisionTakesTheRoomBack)
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
     f.form->move(home);
     EXPECT_SOON(f.form->FormCantantes != nullptr);
+}
+
+
+TEST_F(SingersWindowTest, ThePlayersMenuOpensOnTheConsolesPictureNeverOnTheTelevision)
+{
+    FormFixture f;
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
+    const auto rightClick = [](QWidget *on) {
+        const QPoint at = on->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+        QApplication::sendEvent(on, &event);
+    };
+    rightClick(f.form->WindowsMediaPlayer1->widget());
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu on the singers' screen";
+
+    rightClick(f.form->PanelConsola);
+    QMenu *menu = nullptr;
+    ASSERT_SOON(menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    EXPECT_TRUE(kLaptopGeometry.contains(menu->geometry()));
+    f.player->calls.clear();
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Pausa"))
+            a->trigger();
+    menu->close();
+    EXPECT_EQ(f.player->calls, QStringList{QStringLiteral("pause")});
 }
 
 } // namespace
