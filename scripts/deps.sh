@@ -9,7 +9,8 @@ LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
 LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
   ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick mpv
   python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev locales
-  chromium chromium-driver python3-selenium zbar-tools"
+  chromium chromium-driver python3-selenium zbar-tools
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils"
 
 lirana_install() {
   local missing=()

@@ -52,6 +52,15 @@ bool isBlank(const QString &text);
 // is resized. With none, the control's centre keeps its proportional place.
 enum Anchor { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
 void setAnchors(QWidget *control, int anchors);
+// The anchors set; a control never given any keeps its place (left and top).
+int anchorsOf(const QWidget *control);
+// Where a control at r in a parent of size before lies once the parent has
+// size after, by its anchors.
+QRect anchoredRect(const QRect &r, int anchors, QSize before, QSize after);
+// A control back in the parent it is anchored in after a stay elsewhere:
+// from geometry, its place when it left, to its place for the parent's
+// size now, as if it had never left.
+void reanchor(QWidget *control, const QRect &geometry);
 
 // The colour of a label's or a check box's own text (its check mark keeps its own).
 void setWindowTextColor(QWidget *w, const QColor &c);

@@ -11,6 +11,7 @@
 #include "requests/phonerouter.h"
 #include "requests/phonesscreen.h"
 #include "requests/songqueue.h"
+#include "screens/consolepicture.h"
 #include "settings/picturebox.h"
 
 #include <QDir>
@@ -89,6 +90,8 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 
 TForm1::~TForm1()
 {
+    // The room's widgets come home first, and go as they always went.
+    closeStage();
     setErrorSink({});
 }
 
@@ -225,8 +228,8 @@ void TForm1::stackControls()
 {
     // Bottom to top; where two overlap, the later one is seen and takes the mouse.
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, Panel2, PanelPedidos, Panel4, PanelCanta,
-                                    PanelTono, Panel17, Memo1, Panel5, Panel3};
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, PanelConsola, Panel2, PanelPedidos, Panel4,
+                                    PanelCanta, PanelTono, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();
@@ -306,8 +309,9 @@ void TForm1::FormShow()
     } catch (...) {
         failed = std::current_exception();
     }
-    // The phones come back whatever the folder setting said.
+    // The phones and the singers' screen come back whatever the folder setting said.
     guarded([this] { loadPedidos(); });
+    guarded([this] { loadPantalla(); });
     startPlaylist();
     if (failed)
         std::rethrow_exception(failed);

@@ -20,6 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScreen;
 class QTimer;
 
 namespace lirana {
@@ -31,8 +32,10 @@ class Panel;
 class PictureBox;
 class PhonesScreen;
 class SearchBox;
+class SingersWindow;
 class SongUnpacker;
 class SpeedButton;
+class WidgetLoan;
 namespace requests {
 class PhoneRouter;
 class PhoneServer;
@@ -267,11 +270,27 @@ public:
     // ---- the singers' screen and the host's console (src/screens/)
     QLabel *LabelPantalla = nullptr;          // "Pantalla de cantantes"
     QComboBox *ComboBoxPantalla = nullptr;    // "Ninguna", "HDMI-1 — 1920 × 1080"
-    QWidget *FormCantantes = nullptr;         // the singers' window; null while one window
+    lirana::SingersWindow *FormCantantes = nullptr; // the singers' window; null while one window
     lirana::ConsolePicture *PanelConsola = nullptr; // the room's picture on the host's window
     void buildScreens();
     void loadPantalla();        // a step of the start-up loading
     void ComboBoxPantallaChange();
+    // The chosen screen, connected or not; empty: "Ninguna".
+    const QString &pantalla() const { return pantalla_; }
+private:
+    void fillScreenList();
+    // The singers' window opened, moved or closed for the choice and the
+    // screens connected now.
+    void applyPantalla();
+    void openStage(QScreen *screen);
+    void closeStage();
+    // What the room sees, bottom to top.
+    QList<QWidget *> roomWidgets() const;
+    QString pantalla_;
+    QString stageScreen_;                     // the screen FormCantantes covers
+    lirana::WidgetLoan *roomLoan_ = nullptr;  // the room's widgets, while on FormCantantes
+    lirana::WidgetLoan *coverButtonLoan_ = nullptr; // the cover's own button, kept on the console
+    QWidget *coverButtons_ = nullptr;         // its place over PanelConsola
 
 public:
     // ---- the songs' volume and mute (src/playback/tform1_nivel.cpp)

@@ -9,6 +9,7 @@
 #include "app/layout.h"
 #include "app/speedbutton.h"
 #include "app/windowdrag.h"
+#include "screens/consolepicture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -69,9 +70,17 @@ void TForm1::buildPlayerMenu()
             lirana::guarded([this, op] { (player().*op)(); });
         });
     // Asked for by the window, so it works whatever widget the player is.
-    video->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(video, &QWidget::customContextMenuRequested, menu,
-            [menu, video](const QPoint &at) { menu->popup(video->mapToGlobal(at)); });
+    // While the video is on the singers' screen the menu is the console
+    // picture's, never the room's.
+    for (QWidget *surface : {video, static_cast<QWidget *>(PanelConsola)}) {
+        if (!surface)
+            continue;
+        surface->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(surface, &QWidget::customContextMenuRequested, menu, [this, menu, surface](const QPoint &at) {
+            if (surface->window() == this)
+                menu->popup(surface->mapToGlobal(at));
+        });
+    }
 }
 
 void TForm1::FormMouseDown()

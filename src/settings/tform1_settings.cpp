@@ -115,6 +115,7 @@ void TForm1::buildSettings()
     });
     buildVolumen();
     buildLibrary();
+    buildScreens();
     buildRequests();
 }
 
