@@ -1,54 +1,109 @@
 #!/usr/bin/env bash
-# What the singers' screen and the host's console picture cost while a song
-# plays: the program's CPU over 20 s of a 1080p30 song with one window
-# ("Ninguna") against the singers' window on the second screen with the
-# console picture on the main window. Needs an X display with two screens
-# (the Xorg dummy server the two-screen tests use), xdotool, xrandr, ffmpeg.
-#   bench/screens.sh [BUILD_DIR] [rounds] [screen name]
-#   (the screen name as xrandr lists it; the second monitor when not given)
-# Each round runs, in turn, one window and two screens on the software path,
-# then on the OpenGL path (LIRANA_VIDEO=sw, gl), each a fresh program.
+# What the singers' screen and the host's console picture cost while a
+# 1080p30 song plays. Needs an X display with two screens (run it under
+# tests/support/own-xorg.sh, the two-screen tests' Xorg dummy server),
+# xdotool, xrandr, ffmpeg and the X11, XTest and Damage development files.
+#   tests/support/own-xorg.sh bench/screens.sh [BUILD_DIR] [rounds] [paths]
+#   (paths: "sw gl" when not given; the television is the second monitor)
+# CPU: the program's CPU over 20 s of the song in three set-ups, a fresh
+# program each, in turn:
+#   one  the 860 × 600 window on the laptop's screen ("Ninguna")
+#   tv   that window moved onto the television and filling it, as a host
+#        without a singers' screen shows the room the video
+#   two  the singers' window on the television and the console's picture
+#        on the laptop
+# Keys: with the singers' screen on, "t" to the control panel on the
+# console, idle (the cover) against the song playing, timed from outside
+# (bench/keylag/xkeylag.c: from the XTest press to the panel's pixels).
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 bench_prepare Lirana "${1:-}"
 rounds="${2:-3}"
-screen="${3:-$(xrandr --listmonitors | awk 'NR == 3 { print $NF }')}"
+paths="${3:-sw gl}"
 seconds=20
+presses=12
+monitor() { xrandr --listmonitors | awk -v n="$1" 'NR == n + 2 { print $NF }'; }
+screen=$(monitor 1)
 [ -n "$screen" ] || { echo "no second screen on $DISPLAY" >&2; exit 1; }
+tv=$(xrandr --listmonitors | awk 'NR == 3 { split($3, g, "[/x+]"); print g[1], g[3], g[5], g[6] }')
+read -r tv_w tv_h tv_x tv_y <<<"$tv"
+cc -O2 -o "$work/xkeylag" "$root/bench/keylag/xkeylag.c" -lX11 -lXtst -lXdamage
 
 song="$work/cancion.mp4"
 ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=frequency=440" \
-  -t $((seconds + 15)) -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$song"
+  -t $((seconds + presses * 2 + 20)) -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -shortest "$song"
 bench_program_folder "$build/Lirana"
 cp "$song" "$program/LMUSIC/00a.mp4"
 
-one_run() { # path one|two -> appends "cpu-seconds rss-MiB" to the result file
-  local path=$1 mode=$2 pid w
+# Window points as bench/keylag.sh: a flat spot of the control panel, its
+# close mark.
+probe="432 187"
+close="648 149"
+
+start() { # path one|tv|two -> pid, w
+  local path=$1 mode=$2
   if [ "$mode" = two ]; then printf '%s' "$screen" >"$program/Config/Pantalla.txt"
   else rm -f "$program/Config/Pantalla.txt"; fi
   LIRANA_VIDEO=$path "$program/Lirana" >/dev/null 2>"$work/stderr" &
   pid=$!
   w=$(bench_window $pid)
+  if [ "$mode" = tv ]; then
+    xdotool windowmove --sync "$w" "$tv_x" "$tv_y" windowsize --sync "$w" "$tv_w" "$tv_h"
+  fi
   nap 2
+}
+stop() { kill $pid; wait $pid 2>/dev/null || true; }
+
+cpu_run() { # path mode -> appends "cpu-seconds rss-MiB load" to the result file
+  start "$1" "$2"
   xdotool windowfocus --sync "$w" key s
   nap 3   # the song started and settled
-  echo "$(bench_cpu_over $pid $seconds) $(bench_load | cut -d' ' -f1)" >>"$work/cpu.$path.$mode"
-  kill $pid; wait $pid 2>/dev/null || true
+  echo "$(bench_cpu_over $pid $seconds) $(bench_load | cut -d' ' -f1)" >>"$work/cpu.$1.$2"
+  stop
+}
+
+key_run() { # path idle|play -> appends the presses' milliseconds
+  start "$1" two
+  if [ "$2" = play ]; then
+    xdotool windowfocus --sync "$w" key s
+    nap 2
+  fi
+  echo "$(bench_load | cut -d' ' -f1)" >>"$work/load.$1.$2"
+  "$work/xkeylag" keys "$w" t $probe $close "$presses" >>"$work/keys.$1.$2" \
+    || echo "xkeylag failed ($1 $2)" >&2
+  stop
 }
 
 for _ in $(seq "$rounds"); do
-  for path in sw gl; do
-    one_run $path one
-    one_run $path two
+  for path in $paths; do
+    for mode in one tv two; do cpu_run $path $mode; done
+    key_run $path idle
+    key_run $path play
   done
 done
 
-echo "== CPU seconds over $seconds s of a 1080p30 song; singers' screen: $screen ($rounds rounds, interleaved)"
-for path in sw gl; do
-  for mode in one two; do
+pct() { # file p -> the p-th percentile of the numbers in it
+  grep -v nan "$1" | sort -g | awk -v p="$2" '{ v[NR] = $1 } END { if (!NR) { print "nan"; exit }
+    i = int(p / 100 * (NR - 1) + 0.5) + 1; print v[i] }'
+}
+echo "== CPU seconds over $seconds s of a 1080p30 song; television: $screen ${tv_w}x${tv_h} ($rounds rounds, interleaved)"
+for path in $paths; do
+  for mode in one tv two; do
     bench_stats "med_$mode" "$path $mode (loads $(cut -d' ' -f3 "$work/cpu.$path.$mode" | tr '\n' ' '))" \
       $(cut -d' ' -f1 "$work/cpu.$path.$mode")
   done
-  bench_ratio "$path two screens / one window" "$med_two" "$med_one"
+  bench_ratio "$path two screens / one window on the television" "$med_two" "$med_tv"
+  bench_ratio "$path two screens / one 860 x 600 window" "$med_two" "$med_one"
+done
+echo "== key \"t\" to the control panel on the console with the singers' screen on, ms ($presses presses a run)"
+for path in $paths; do
+  for mode in idle play; do
+    f="$work/keys.$path.$mode"
+    printf '%-3s %-5s median %7.2f  p90 %7.2f  (n %d, failed %d; load %s)\n' $path $mode \
+      "$(pct "$f" 50)" "$(pct "$f" 90)" "$(grep -vc nan "$f")" "$(grep -c nan "$f" || true)" \
+      "$(tr '\n' ' ' <"$work/load.$path.$mode")"
+  done
+  bench_ratio "$path ratio median playing / idle" "$(pct "$work/keys.$path.play" 50)" "$(pct "$work/keys.$path.idle" 50)"
+  bench_ratio "$path ratio p90 playing / idle" "$(pct "$work/keys.$path.play" 90)" "$(pct "$work/keys.$path.idle" 90)"
 done
 echo "(stderr of the last run: $(wc -c <"$work/stderr") bytes; $(nproc) cores, load $(bench_load))"
