@@ -112,3 +112,27 @@ bench_mpv_loadfile() {
 s = socket.socket(socket.AF_UNIX); s.connect(sys.argv[1])
 s.sendall(json.dumps({"command": ["loadfile", sys.argv[2]]}).encode() + b"\n"); s.recv(4096)' "$1" "$2"
 }
+
+# bench_pct FILE P: the P-th percentile of the numbers in FILE ("nan" lines,
+# failed measures, left out).
+bench_pct() {
+  grep -v nan "$1" | sort -g | awk -v p="$2" '{ v[NR] = $1 } END { if (!NR) { print "nan"; exit }
+    i = int(p / 100 * (NR - 1) + 0.5) + 1; print v[i] }'
+}
+
+# bench_keys_report PATHS: for each video path, the key's milliseconds idle
+# and playing from $work/keys.PATH.MODE (one a line) with the loads from
+# $work/load.PATH.MODE, and the ratios playing / idle.
+bench_keys_report() {
+  local path mode f
+  for path in $1; do
+    for mode in idle play; do
+      f="$work/keys.$path.$mode"
+      printf '%-3s %-5s median %7.2f  p90 %7.2f  (n %d, failed %d; load %s)\n' $path $mode \
+        "$(bench_pct "$f" 50)" "$(bench_pct "$f" 90)" "$(grep -vc nan "$f")" "$(grep -c nan "$f" || true)" \
+        "$(tr '\n' ' ' <"$work/load.$path.$mode")"
+    done
+    bench_ratio "$path ratio median playing / idle" "$(bench_pct "$work/keys.$path.play" 50)" "$(bench_pct "$work/keys.$path.idle" 50)"
+    bench_ratio "$path ratio p90 playing / idle" "$(bench_pct "$work/keys.$path.play" 90)" "$(bench_pct "$work/keys.$path.idle" 90)"
+  done
+}

@@ -70,22 +70,10 @@ for _ in $(seq "$rounds"); do
   done
 done
 
-pct() { # file p -> the p-th percentile of the numbers in it
-  grep -v nan "$1" | sort -g | awk -v p="$2" '{ v[NR] = $1 } END { if (!NR) { print "nan"; exit }
-    i = int(p / 100 * (NR - 1) + 0.5) + 1; print v[i] }'
-}
+pct() { bench_pct "$@"; }
 loads() { tr '\n' ' ' <"$1"; }
 echo "== key \"t\" to the control panel on the screen, ms ($rounds rounds of $presses presses, interleaved)"
-for path in sw gl; do
-  for mode in idle play; do
-    f="$work/keys.$path.$mode"
-    printf '%-3s %-5s median %7.2f  p90 %7.2f  (n %d, failed %d; load %s)\n' $path $mode \
-      "$(pct "$f" 50)" "$(pct "$f" 90)" "$(grep -vc nan "$f")" "$(grep -c nan "$f" || true)" \
-      "$(loads "$work/load.$path.$mode")"
-  done
-  bench_ratio "$path ratio median playing / idle" "$(pct "$work/keys.$path.play" 50)" "$(pct "$work/keys.$path.idle" 50)"
-  bench_ratio "$path ratio p90 playing / idle" "$(pct "$work/keys.$path.play" 90)" "$(pct "$work/keys.$path.idle" 90)"
-done
+bench_keys_report "sw gl"
 echo "== frame spacing over $seconds s of a 30 fps song (33.33 ms), ms; mpv's drops per run (vo, decoder, late)"
 for path in sw gl; do
   f="$work/frames.$path"

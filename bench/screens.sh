@@ -3,8 +3,9 @@
 # 1080p30 song plays. Needs an X display with two screens (run it under
 # tests/support/own-xorg.sh, the two-screen tests' Xorg dummy server),
 # xdotool, xrandr, ffmpeg and the X11, XTest and Damage development files.
-#   tests/support/own-xorg.sh bench/screens.sh [BUILD_DIR] [rounds] [paths]
-#   (paths: "sw gl" when not given; the television is the second monitor)
+#   tests/support/own-xorg.sh bench/screens.sh [BUILD_DIR] [rounds] [paths] [parts]
+#   (paths: "sw gl" when not given; parts: "cpu keys" when not given; the
+#   television is the second monitor)
 # CPU: the program's CPU over 20 s of the song in three set-ups, a fresh
 # program each, in turn:
 #   one  the 860 × 600 window on the laptop's screen ("Ninguna")
@@ -20,6 +21,7 @@ set -euo pipefail
 bench_prepare Lirana "${1:-}"
 rounds="${2:-3}"
 paths="${3:-sw gl}"
+parts="${4:-cpu keys}"
 seconds=20
 presses=12
 monitor() { xrandr --listmonitors | awk -v n="$1" 'NR == n + 2 { print $NF }'; }
@@ -40,13 +42,24 @@ cp "$song" "$program/LMUSIC/00a.mp4"
 probe="432 187"
 close="648 149"
 
+# The host's window: the singers' window has the same title.
+main_window() {
+  local id
+  for _ in $(seq 100); do
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Fandel$'); do
+      xdotool getwindowgeometry "$id" | grep -q 'Geometry: 860x600' && { echo "$id"; return; }
+    done
+    nap 0.1
+  done
+}
+
 start() { # path one|tv|two -> pid, w
   local path=$1 mode=$2
   if [ "$mode" = two ]; then printf '%s' "$screen" >"$program/Config/Pantalla.txt"
   else rm -f "$program/Config/Pantalla.txt"; fi
   LIRANA_VIDEO=$path "$program/Lirana" >/dev/null 2>"$work/stderr" &
   pid=$!
-  w=$(bench_window $pid)
+  w=$(main_window $pid)
   if [ "$mode" = tv ]; then
     xdotool windowmove --sync "$w" "$tv_x" "$tv_y" windowsize --sync "$w" "$tv_w" "$tv_h"
   fi
@@ -64,8 +77,9 @@ cpu_run() { # path mode -> appends "cpu-seconds rss-MiB load" to the result file
 
 key_run() { # path idle|play -> appends the presses' milliseconds
   start "$1" two
+  xdotool windowfocus --sync "$w"
   if [ "$2" = play ]; then
-    xdotool windowfocus --sync "$w" key s
+    xdotool key s
     nap 2
   fi
   echo "$(bench_load | cut -d' ' -f1)" >>"$work/load.$1.$2"
@@ -76,16 +90,17 @@ key_run() { # path idle|play -> appends the presses' milliseconds
 
 for _ in $(seq "$rounds"); do
   for path in $paths; do
-    for mode in one tv two; do cpu_run $path $mode; done
-    key_run $path idle
-    key_run $path play
+    if [[ " $parts " == *" cpu "* ]]; then
+      for mode in one tv two; do cpu_run $path $mode; done
+    fi
+    if [[ " $parts " == *" keys "* ]]; then
+      key_run $path idle
+      key_run $path play
+    fi
   done
 done
 
-pct() { # file p -> the p-th percentile of the numbers in it
-  grep -v nan "$1" | sort -g | awk -v p="$2" '{ v[NR] = $1 } END { if (!NR) { print "nan"; exit }
-    i = int(p / 100 * (NR - 1) + 0.5) + 1; print v[i] }'
-}
+if [[ " $parts " == *" cpu "* ]]; then
 echo "== CPU seconds over $seconds s of a 1080p30 song; television: $screen ${tv_w}x${tv_h} ($rounds rounds, interleaved)"
 for path in $paths; do
   for mode in one tv two; do
@@ -95,15 +110,8 @@ for path in $paths; do
   bench_ratio "$path two screens / one window on the television" "$med_two" "$med_tv"
   bench_ratio "$path two screens / one 860 x 600 window" "$med_two" "$med_one"
 done
+fi
+[[ " $parts " == *" keys "* ]] || exit 0
 echo "== key \"t\" to the control panel on the console with the singers' screen on, ms ($presses presses a run)"
-for path in $paths; do
-  for mode in idle play; do
-    f="$work/keys.$path.$mode"
-    printf '%-3s %-5s median %7.2f  p90 %7.2f  (n %d, failed %d; load %s)\n' $path $mode \
-      "$(pct "$f" 50)" "$(pct "$f" 90)" "$(grep -vc nan "$f")" "$(grep -c nan "$f" || true)" \
-      "$(tr '\n' ' ' <"$work/load.$path.$mode")"
-  done
-  bench_ratio "$path ratio median playing / idle" "$(pct "$work/keys.$path.play" 50)" "$(pct "$work/keys.$path.idle" 50)"
-  bench_ratio "$path ratio p90 playing / idle" "$(pct "$work/keys.$path.play" 90)" "$(pct "$work/keys.$path.idle" 90)"
-done
+bench_keys_report "$paths"
 echo "(stderr of the last run: $(wc -c <"$work/stderr") bytes; $(nproc) cores, load $(bench_load))"
