@@ -496,6 +496,9 @@ TEST(VolumeRealPlayer, LevelAndMuteHoldAcrossEveryWayASongStarts)
             c.before();
             qint64 mark = written();
             c.start();
+            // The player reports the song a moment after it is asked for it
+            // (longer on a slow machine): until then it has none to end.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return p->hasSong() || written() > mark; }, 30000)) << what;
             // Three seconds of new sound (16-bit mono at 44.1 kHz), or the song's end.
             const qint64 enough = 3 * 2 * 44100;
             ASSERT_TRUE(QTest::qWaitFor([&] {
