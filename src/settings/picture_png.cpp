@@ -60,6 +60,12 @@ bool startDecoding(PngJob *job)
     if (setjmp(png_jmpbuf(job->png)))
         return false;
     png_set_read_fn(job->png, job, pngRead);
+    // Only the chunks that make the pixels are read; the rest are skipped
+    // unread. libpng's own handlers for some of them (eXIf) allocate the
+    // length a chunk claims before reading it, and a chunk over libpng's
+    // size limit only raises a warning: a few bytes claiming a gigabyte
+    // would cost that allocation.
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(job->png, job->info);
     png_set_expand(job->png);
     png_set_scale_16(job->png);

@@ -167,6 +167,22 @@ TEST(Picture, PngKeepsItsAlpha)
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255);
 }
 
+// Metadata chunks are passed over; the palette and its transparency are not.
+TEST(Picture, PalettePngKeepsItsTransparentEntryPastItsMetadata)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("palette.png");
+    QImage picture(4, 2, QImage::Format_Indexed8);
+    picture.setColorTable({qRgba(0, 0, 255, 255), qRgba(0, 0, 0, 0)});
+    picture.fill(0);
+    picture.setPixel(1, 1, 1);
+    picture.setText("Comment", "portada de prueba");
+    ASSERT_TRUE(picture.save(path, "png"));
+    const QImage image = lirana::decodePicture(path);
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0);
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 255));
+}
+
 TEST(Picture, BuiltInCoverDecodesThroughLibjpeg)
 {
     QFile resource(":/lirana/portada.jpg");
@@ -223,6 +239,15 @@ QByteArray headerOnly(const QByteArray &bytes)
     return bytes.left(40);
 }
 
+// After the header, a metadata chunk that claims far more bytes than the file
+// holds (its claim alone once cost an allocation of that size).
+QByteArray chunkClaimingAGigabyte(const QByteArray &bytes)
+{
+    constexpr int kSignatureAndHeader = 8 + 25;
+    const QByteArray claim("\x4e\x47\xdb\xb3" "eXIf" "MM\x00\x2a", 12);
+    return bytes.left(kSignatureAndHeader) + claim;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedPicture,
     ::testing::Values(DamageCase{"jpeg_truncated", "jpg", half},
@@ -232,6 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"png_truncated", "png", half},
                       DamageCase{"png_scrambled", "png", scrambledMiddle},
                       DamageCase{"png_garbage", "png", garbage},
+                      DamageCase{"png_chunk_claiming_a_gigabyte", "png", chunkClaimingAGigabyte},
                       DamageCase{"tiff_garbage", "tiff", garbage},
                       DamageCase{"tiff_truncated", "tiff", half},
                       DamageCase{"bmp_garbage", "bmp", garbage},
