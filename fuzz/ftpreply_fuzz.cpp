@@ -9,7 +9,7 @@
 // bytes, so a parser that keeps everything it is sent shows as a memory
 // finding.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "download/ftpreply.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 // the queue keeps its limits; outside the key the reply is always the same;
 // the queue's file reads back as the same queue.
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "requests/phonerouter.h"
 #include "requests/requestsconstants.h"
 

@@ -3,7 +3,7 @@
 // memory and the cover's size to keep it at (so reduced-scale decoding runs
 // too), a picture or lirana::Error out.
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <QByteArray>
 #include <QImage>

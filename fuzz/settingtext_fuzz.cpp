@@ -1,7 +1,7 @@
 // The setting-file codec: any bytes decode to some text, and every text the
 // codec can hold comes back equal after it is written and read again.
 
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include <cstddef>
 #include <cstdint>

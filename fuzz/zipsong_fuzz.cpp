@@ -2,8 +2,8 @@
 // as the window's unpacker does. After a refusal the folder must be empty;
 // after success it must hold the file to play, and nothing but the song.
 
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "library/songscratch.h"
 #include "library/zipsong.h"
 

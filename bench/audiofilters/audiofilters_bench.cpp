@@ -6,7 +6,7 @@
 // Video goes to no window (vo=null) and sound to no device (ao=null, which
 // keeps real time), so the figures are decoding and filtering only.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "playback/audiofilters.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"

@@ -6,7 +6,7 @@
 // BARE_AO sets mpv's audio output. BARE_VIDEO=sw draws through libmpv's
 // software render API into a plain widget instead of OpenGL.
 
-#include "app/benchtrace.h"
+#include "core/benchtrace.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 // standard error, the process's peak memory: "VmHWM <kB>".
 
 #include "app/application.h"
-#include "app/controls.h"
+#include "widgets/controls.h"
 #include "app/tform1.h"
 
 #include <QDir>

@@ -8,7 +8,7 @@
 // before anything is counted.
 
 #include "app/application.h"
-#include "app/controls.h"
+#include "widgets/controls.h"
 #include "app/tform1.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvvideoplayer.h"

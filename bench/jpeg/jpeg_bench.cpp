@@ -2,7 +2,7 @@
 // the median wall time in milliseconds, the way bench/jpeg.sh reads it.
 //   bench_jpeg FILE [RUNS]
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "settings/picture.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/formservices.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "playback/mpvsoundplayer.h"
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"

@@ -2,7 +2,7 @@
 // What the main window talks to outside itself. The program passes the real
 // ones; tests pass fakes.
 
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 #include "playback/soundplayer.h"
 #include "playback/videoplayer.h"
 

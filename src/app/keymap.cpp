@@ -1,7 +1,7 @@
 #include "app/keymap.h"
 
-#include "app/errorreport.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "widgets/speedbutton.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>

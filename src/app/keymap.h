@@ -3,7 +3,7 @@
 // character it is, when the focused control does not take the character
 // itself or Alt is held.
 
-#include "app/windowwatcher.h"
+#include "widgets/windowwatcher.h"
 
 #include <QString>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Fixed texts, measures and colours of the main window's shell.
 
+#include "widgets/look.h"
+
 #include <QColor>
 #include <QRect>
 
@@ -10,7 +12,7 @@ inline constexpr int kWindowWidth = 860;
 inline constexpr int kWindowHeight = 600;
 inline constexpr int kTitleBarHeight = 17;
 inline constexpr char kWindowCaption[] = "Fandel";
-inline constexpr char kFontFamily[] = "Tahoma";
+using look::kFontFamily;
 inline constexpr int kFontPixels = 11;
 // A metric-compatible Tahoma, for systems without the original.
 inline constexpr const char *kFontFiles[] = {"/usr/share/wine/fonts/tahoma.ttf",
@@ -21,7 +23,7 @@ inline const QColor kWindowColor(100, 100, 100);
 inline const QColor kTitleTextColor(164, 164, 164);
 inline const QColor kScrollBarColor(200, 200, 200);
 inline const QColor kVersionColor(160, 160, 164);
-inline const QColor kBannerColor(0, 14, 28);
+using look::kBannerColor;
 inline const QColor kToolTipColor(0, 255, 255);
 inline constexpr int kToolTipHideMs = 8000;
 
@@ -46,6 +48,12 @@ inline const QRect kBannerRect(0, 28, 430, 38);
 inline constexpr int kBannerFontPixels = 29;
 inline const QRect kScratchRect(0, 0, 281, 89);
 inline const QRect kControlPanelRect(232, 141, 422, 311);
+// The pages of the parts' settings, below the playlist, as wide as it; the
+// control panel grows once to hold them. Room for the tallest page: the
+// phones' switch and queue.
+inline const QPoint kPanelPagesTopLeft(6, 305);
+inline constexpr int kPanelPagesContentHeight = 108;
+inline constexpr int kPanelPagesBottomMargin = 3;
 
 inline constexpr char kRefusal[] = "Este programa ya se está ejecutando.";
 inline constexpr char kExitQuestion[] = "¿Desea salir del juego?";

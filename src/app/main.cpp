@@ -1,7 +1,7 @@
 #include "app/application.h"
-#include "app/benchtrace.h"
+#include "core/benchtrace.h"
 #include "app/formservices.h"
-#include "app/leakcheck.h"
+#include "core/leakcheck.h"
 #include "app/tform1.h"
 #include "settings/picturebox.h"
 

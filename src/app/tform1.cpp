@@ -1,18 +1,28 @@
 #include "app/tform1.h"
 
 #include "app/application.h"
-#include "app/controls.h"
-#include "app/errorreport.h"
-#include "app/focussink.h"
 #include "app/layout.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
 #include "download/fetch.h"
+#include "library/librarypart.h"
+#include "library/libraryconstants.h"
+#include "library/searchbox.h"
 #include "library/songscratch.h"
-#include "requests/phonerouter.h"
+#include "playback/filelistbox.h"
+#include "playback/playbackconstants.h"
+#include "playback/soundpart.h"
+#include "playback/transport.h"
+#include "requests/phonespart.h"
 #include "requests/phonesscreen.h"
-#include "requests/songqueue.h"
+#include "requests/requestsconstants.h"
 #include "screens/consolepicture.h"
+#include "screens/screensconstants.h"
+#include "screens/stagepart.h"
 #include "settings/picturebox.h"
+#include "widgets/controls.h"
+#include "widgets/focussink.h"
+#include "widgets/panelpages.h"
+#include "widgets/speedbutton.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +38,7 @@
 #include <QWindow>
 
 #include <exception>
+#include <utility>
 
 using namespace lirana;
 namespace L = lirana::layout;
@@ -61,6 +72,24 @@ struct ButtonSpec {
     const char *tip;
 };
 
+constexpr int kCommandFontPixels = 11;
+
+SpeedButton *titleBarButton(QWidget *bar, const char *caption, const QRect &rect, int fontPixels,
+                            bool windowButton, const char *tip)
+{
+    auto *button = new SpeedButton(QString::fromUtf8(caption), bar);
+    button->setGeometry(rect);
+    button->setFont(tahoma(fontPixels));
+    button->setTextColor(windowButton ? L::kScrollBarColor : L::kTitleTextColor);
+    if (tip)
+        button->setToolTip(QString::fromUtf8(tip));
+    if (windowButton) {
+        button->setCursor(Qt::PointingHandCursor);
+        setAnchors(button, AnchorTop | AnchorRight);
+    }
+    return button;
+}
+
 } // namespace
 
 TForm1::TForm1(FormServices services, QWidget *parent)
@@ -83,6 +112,7 @@ TForm1::TForm1(FormServices services, QWidget *parent)
     buildCues();
     buildSettings();
     buildDownload();
+    buildParts();
     stackControls();
     wireHandlers();
     FormCreate();
@@ -90,9 +120,59 @@ TForm1::TForm1(FormServices services, QWidget *parent)
 
 TForm1::~TForm1()
 {
-    // The room's widgets come home first, and go as they always went.
-    closeStage();
+    // The parts go while the window is whole: the room's widgets come home
+    // first, and nothing watches the window's widgets as they go.
+    delete std::exchange(stage, nullptr);
+    delete std::exchange(phones, nullptr);
+    delete std::exchange(library, nullptr);
+    delete std::exchange(sound, nullptr);
+    // Before the player, whose callbacks it holds.
+    delete std::exchange(transport, nullptr);
     setErrorSink({});
+}
+
+void TForm1::buildParts()
+{
+    // The pages go below the panel's own controls, which keep their places;
+    // the panel grows once to hold them.
+    PanelPaginas = new PanelPages(Panel5, L::kPanelPagesTopLeft, FileListBox1->width(), L::kPanelPagesContentHeight);
+    Panel5->resize(Panel5->width(), PanelPaginas->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
+    QWidget *libraryPage = PanelPaginas->addPage(QString::fromUtf8(library::kLibraryPage));
+    QWidget *soundPage = PanelPaginas->addPage(QString::fromUtf8(playback::kSoundPage));
+    QWidget *screensPage = PanelPaginas->addPage(QString::fromUtf8(screens::kScreensPage));
+    QWidget *requestsPage = PanelPaginas->addPage(QString::fromUtf8(requests::kRequestsPage));
+    const QString folder = services_.programFolder;
+    QWidget *video = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
+
+    sound = new SoundPart({folder, WindowsMediaPlayer1, this, Panel4, soundPage}, this);
+    addCommands(sound->commands());
+
+    library = new LibraryPart({folder, songs, libraryPage}, this);
+    addCommands(library->commands());
+    connect(library, &LibraryPart::panelWanted, this, &TForm1::SpeedButton25Click);
+    connect(library->EditBuscar, &SearchBox::moveHighlight, FileListBox1, &FileListBox::moveHighlight);
+    // Enter: as a double click on the line, so Next and Previous go on from
+    // the place of the song found in the whole list.
+    connect(library, &LibraryPart::songTaken, this, [this] { guarded([this] { FileListBox1DblClick(); }); });
+    connect(library, &LibraryPart::searchCancelled, this, [this] { Button1->setFocus(); });
+
+    phones = new PhonesPart({folder, services_.dialogs, transport, songs, this, L::kCoverRect, Panel2, Panel4,
+                             requestsPage},
+                            this);
+    addCommands(phones->commands());
+
+    // The singers' window stands for the video area, below the title bar.
+    const QRect videoArea = video ? video->geometry() : L::kCoverRect;
+    const QList<QWidget *> room = {video, Panel2, phones->PanelPedidos, Panel4, phones->PanelCanta, sound->PanelTono};
+    stage = new StagePart({folder, this, WindowsMediaPlayer1, videoArea, Panel2, Button4, room, screensPage}, this);
+    connect(stage, &StagePart::returned, this, &TForm1::stackControls);
+    connect(stage, &StagePart::changed, phones, &PhonesPart::updateScreen);
+}
+
+void TForm1::addCommands(const QList<CommandKey> &commands)
+{
+    for (const CommandKey &c : commands)
+        titleBarButton(Panel1, c.caption, c.rect, kCommandFontPixels, false, nullptr)->OnClick = c.run;
 }
 
 void TForm1::buildShell()
@@ -134,19 +214,8 @@ void TForm1::buildShell()
         {&TForm1::SpeedButton23, "&9", {262, 41, 21, 21}, 11, false, nullptr},
         {&TForm1::SpeedButton24, "&0", {287, 41, 21, 21}, 11, false, nullptr},
     };
-    for (const ButtonSpec &b : visible) {
-        auto *button = new SpeedButton(QString::fromUtf8(b.caption), Panel1);
-        button->setGeometry(b.rect);
-        button->setFont(tahoma(b.fontPixels));
-        button->setTextColor(b.windowButton ? L::kScrollBarColor : L::kTitleTextColor);
-        if (b.tip)
-            button->setToolTip(QString::fromUtf8(b.tip));
-        if (b.windowButton) {
-            button->setCursor(Qt::PointingHandCursor);
-            setAnchors(button, AnchorTop | AnchorRight);
-        }
-        this->*b.member = button;
-    }
+    for (const ButtonSpec &b : visible)
+        this->*b.member = titleBarButton(Panel1, b.caption, b.rect, b.fontPixels, b.windowButton, b.tip);
 
     Button1 = new FocusSink(QStringLiteral("Button1"), this);
     Button1->setGeometry(L::kFocusSinkRect);
@@ -228,8 +297,12 @@ void TForm1::stackControls()
 {
     // Bottom to top; where two overlap, the later one is seen and takes the mouse.
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, PanelConsola, Panel2, PanelPedidos, Panel4,
-                                    PanelCanta, PanelTono, Panel17, Memo1, Panel5, Panel3};
+    QWidget *console = stage ? stage->PanelConsola : nullptr;
+    QWidget *phonesScreen = phones ? phones->PanelPedidos : nullptr;
+    QWidget *singer = phones ? phones->PanelCanta : nullptr;
+    QWidget *indicator = sound ? sound->PanelTono : nullptr;
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phonesScreen, Panel4,
+                                    singer, indicator, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();
@@ -310,8 +383,8 @@ void TForm1::FormShow()
         failed = std::current_exception();
     }
     // The phones and the singers' screen come back whatever the folder setting said.
-    guarded([this] { loadPedidos(); });
-    guarded([this] { loadPantalla(); });
+    guarded([this] { phones->load(); });
+    guarded([this] { stage->load(); });
     startPlaylist();
     if (failed)
         std::rethrow_exception(failed);

@@ -1,47 +1,42 @@
 #pragma once
-// The one main window. It owns every control for the whole run; behaviour is
-// its event handlers, named after their control and event. Each handler is
-// defined in the folder of the area that owns it.
+// The one main window. It owns the controls of the game for the whole run;
+// behaviour is their event handlers, named after their control and event,
+// defined in tform1_*.cpp by concern. Everything added since is a part of
+// its own area that owns its widgets: the window creates the parts, hands
+// each what it needs and connects their signals.
 
 #include "app/formservices.h"
 #include "app/instanceguard.h"
-#include "requests/serverplace.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QScreen;
 class QTimer;
 
 namespace lirana {
-class ConsolePicture;
 class FileListBox;
 class FocusSink;
+class LibraryPart;
 class Memo;
 class Panel;
+class PanelPages;
+class PhonesPart;
 class PictureBox;
-class PhonesScreen;
-class SearchBox;
-class SingersWindow;
-class SongUnpacker;
+class SongLibrary;
+class SoundPart;
 class SpeedButton;
-class WidgetLoan;
-namespace requests {
-class PhoneRouter;
-class PhoneServer;
-class SongQueue;
-struct NowSinging;
-} // namespace requests
+class StagePart;
+class Transport;
+struct CommandKey;
+struct Song;
 } // namespace lirana
 
 class TForm1 : public QWidget {
@@ -129,19 +124,6 @@ private:
     // Next and Previous are one algorithm with three differences.
     enum class Step { Next, Previous };
     void stepPlaylist(Step step);
-    // A zipped song plays once it is unpacked, off this thread. With title,
-    // the banner follows as after Previous; with report, what fails when it
-    // starts is reported, as for "r".
-    void startZipped(const QString &path, bool title, bool report);
-    void zippedReady(const QString &media);
-    void zippedFailed();
-    // A song that is not zipped starts: the last one unpacked goes.
-    void leaveZipped();
-    lirana::SongUnpacker *unpacker_ = nullptr;
-    bool zipInUse_ = false;
-    QString zipPath_;   // the zip whose song plays, or is being unpacked
-    bool zipTitle_ = false;
-    bool zipReport_ = false;
     // Starts the cover timer unless it already counts down.
     void enableCoverTimer();
     // Runs Timer3Timer, never before the full three seconds have passed.
@@ -172,9 +154,6 @@ public:
 
     void buildSettings();
     void loadSettings();        // the start-up loading, last step of FormShow
-    // A setting file's text; nothing when it is missing, or refused as too
-    // large (then reported).
-    std::optional<QString> readSetting(const QString &path);
     void SpeedButton25Click();  // show the control panel
     void Label58Click();
     void Panel5MouseDown();
@@ -183,130 +162,19 @@ public:
     void Edit18MouseMove();
     void Edit22MouseMove();
 
-    // ---- key change and even loudness
-    lirana::SpeedButton *SpeedButtonTonoMas = nullptr;   // "+": key up
-    lirana::SpeedButton *SpeedButtonTonoMenos = nullptr; // "-": key down
-    lirana::Panel *PanelTono = nullptr;    // the key, shown for a moment after a change
-    QTimer *TimerTono = nullptr;
-    QCheckBox *CheckBoxVolumen = nullptr;  // "Volumen parejo"
-
-    void buildKeyShift();
-    void SpeedButtonTonoMasClick();
-    void SpeedButtonTonoMenosClick();
-    void TimerTonoTimer();
-    void buildVolumen();
-    void loadVolumen();         // first step of the start-up loading
-    void CheckBoxVolumenClick();
+    // ---- the parts it composes
+    lirana::Transport *transport = nullptr;  // every song starts here
+    lirana::SongLibrary *songs = nullptr;     // the songs the playlist shows
+    lirana::PanelPages *PanelPaginas = nullptr; // the control panel's pages below its own controls
+    lirana::SoundPart *sound = nullptr;       // key, volume, even loudness
+    lirana::LibraryPart *library = nullptr;   // search, subfolders, the count line
+    lirana::PhonesPart *phones = nullptr;     // songs asked for from the singers' phones
+    lirana::StagePart *stage = nullptr;       // the singers' screen and the host's console
 
 private:
-    void moveKey(int semitones);
-    // The indicator shows the caption for its full time again; it grows to
-    // the left for a caption wider than itself.
-    void showIndicator(const QString &caption);
-
-public:
-    // ---- song library: subfolders, the count line, the search
-    QCheckBox *CheckBoxSubcarpetas = nullptr; // "Incluir subcarpetas"
-    QLabel *LabelCanciones = nullptr;      // "12.345 canciones"
-    QLabel *LabelBuscar = nullptr;         // "Buscar"
-    lirana::SearchBox *EditBuscar = nullptr;
-    lirana::SpeedButton *SpeedButtonBuscar = nullptr; // "b"
-
-    void buildLibrary();
-    void loadSubcarpetas();     // first step of the start-up loading, before any folder is read
-    void CheckBoxSubcarpetasClick();
-    void SpeedButtonBuscarClick();
-    void EditBuscarChange();
-    void EditBuscarTaken();     // Enter: plays the highlighted song
-    void EditBuscarCancelled(); // Escape
-
-public:
-    // ---- songs asked for from the singers' phones (src/requests/)
-    QCheckBox *CheckBoxPedidos = nullptr;  // "Pedidos por celular"
-    QPushButton *ButtonNuevaClave = nullptr;
-    QLabel *LabelCola = nullptr;
-    QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
-    QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
-    lirana::PhonesScreen *PanelPedidos = nullptr; // the way in: QR code, address, next singers
-    lirana::Panel *PanelCanta = nullptr;   // "Canta: Ana — Tema"
-    QTimer *TimerCanta = nullptr;
-    lirana::SpeedButton *SpeedButtonPedidos = nullptr; // "q"
-    void buildRequests();
-    void loadPedidos();         // last step of the start-up loading
-    void CheckBoxPedidosClick();
-    void ButtonNuevaClaveClick();
-    void ButtonQuitarClick();
-    void ButtonPrimeroClick();
-    void SpeedButtonPedidosClick();
-    // Whether the switch is on and the queue holds songs: "s" then sings the next request.
-    bool queueLeads() const;
-    void playQueued();
-    lirana::requests::SongQueue &queue() const { return *cola_; }
-    // The page's address with its key; empty while the server is off.
-    const QString &pedidosUrl() const { return pageUrl_; }
-private:
-    bool startPedidos();
-    void stopPedidos();
-    void loadQueue();
-    void queueChanged();
-    void saveQueue();
-    void showQueue();
-    QList<QWidget *> queueRows() const;
-    void placeQueueRows(bool shown);
-    void updatePhonesScreen();
-    lirana::requests::NowSinging nowSinging() const;
-    std::unique_ptr<lirana::requests::SongQueue> cola_;
-    std::unique_ptr<lirana::requests::PhoneRouter> router_;
-    lirana::requests::PhoneServer *server_ = nullptr;
-    lirana::requests::ServerPlace place_;
-    QString pageUrl_;
-    bool queueSaveFailed_ = false;
-    QString queuedUrl_, queuedSinger_; // the song from the queue now playing
-    bool screenAsked_ = false;         // "q" shows the way-in screen over the video
-    bool betweenSongs_ = false;        // a song ended and the next has not started
-    std::unique_ptr<QObject> coverWatch_; // the cover shown or hidden moves the way-in screen
-
-public:
-    // ---- the singers' screen and the host's console (src/screens/)
-    QLabel *LabelPantalla = nullptr;          // "Pantalla de cantantes"
-    QComboBox *ComboBoxPantalla = nullptr;    // "Ninguna", "HDMI-1 — 1920 × 1080"
-    lirana::SingersWindow *FormCantantes = nullptr; // the singers' window; null while one window
-    lirana::ConsolePicture *PanelConsola = nullptr; // the room's picture on the host's window
-    void buildScreens();
-    void loadPantalla();        // a step of the start-up loading
-    void ComboBoxPantallaChange();
-    // The chosen screen, connected or not; empty: "Ninguna".
-    const QString &pantalla() const { return pantalla_; }
-private:
-    void fillScreenList();
-    // The singers' window opened, moved or closed for the choice and the
-    // screens connected now.
-    void applyPantalla();
-    void openStage(QScreen *screen);
-    void closeStage();
-    // What the room sees, bottom to top.
-    QList<QWidget *> roomWidgets() const;
-    QString pantalla_;
-    QString stageScreen_;                     // the screen FormCantantes covers
-    lirana::WidgetLoan *roomLoan_ = nullptr;  // the room's widgets, while on FormCantantes
-    lirana::WidgetLoan *coverButtonLoan_ = nullptr; // the cover's own button, kept on the console
-    QWidget *coverButtons_ = nullptr;         // its place over PanelConsola
-
-public:
-    // ---- the songs' volume and mute (src/playback/tform1_nivel.cpp)
-    lirana::SpeedButton *SpeedButtonVolMenos = nullptr; // ",": 5 % down
-    lirana::SpeedButton *SpeedButtonVolMas = nullptr;   // ".": 5 % up
-    lirana::SpeedButton *SpeedButtonSilencio = nullptr; // "m": mute, unmute
-    void buildNivel();
-    void loadNivel();           // a step of the start-up loading
-    void SpeedButtonVolMenosClick();
-    void SpeedButtonVolMasClick();
-    void SpeedButtonSilencioClick();
-private:
-    void moveVolume(int step);
-    void showVolume();
-    void saveNivel(int percent);
-    bool nivelSaveFailed_ = false;  // said once until a save works again
+    void buildParts();
+    // The parts' unseen commands join the title bar's buttons.
+    void addCommands(const QList<lirana::CommandKey> &commands);
 
 public:
     // ---- downloads

@@ -2,14 +2,16 @@
 
 #include "app/tform1.h"
 
-#include "app/controls.h"
-#include "app/errorreport.h"
-#include "app/focussink.h"
+#include "widgets/controls.h"
+#include "core/errorreport.h"
+#include "widgets/focussink.h"
 #include "app/keymap.h"
 #include "app/layout.h"
-#include "app/speedbutton.h"
-#include "app/windowdrag.h"
+#include "widgets/speedbutton.h"
+#include "widgets/windowdrag.h"
+#include "playback/transport.h"
 #include "screens/consolepicture.h"
+#include "screens/stagepart.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -60,19 +62,17 @@ void TForm1::buildPlayerMenu()
         return;
     QWidget *video = WindowsMediaPlayer1->widget();
     auto *menu = new QMenu(video);
-    const std::pair<const char *, void (lirana::VideoPlayer::*)()> items[] = {
-        {L::kPlayerMenuPlay, &lirana::VideoPlayer::play},
-        {L::kPlayerMenuPause, &lirana::VideoPlayer::pause},
-        {L::kPlayerMenuStop, &lirana::VideoPlayer::stop},
+    const std::pair<const char *, std::function<void()>> items[] = {
+        {L::kPlayerMenuPlay, [this] { player().play(); }},
+        {L::kPlayerMenuPause, [this] { player().pause(); }},
+        {L::kPlayerMenuStop, [this] { transport->stop(); }},
     };
     for (const auto &[text, operation] : items)
-        menu->addAction(QString::fromUtf8(text), this, [this, op = operation] {
-            lirana::guarded([this, op] { (player().*op)(); });
-        });
+        menu->addAction(QString::fromUtf8(text), this, [op = operation] { lirana::guarded(op); });
     // Asked for by the window, so it works whatever widget the player is.
     // While the video is on the singers' screen the menu is the console
     // picture's, never the room's.
-    for (QWidget *surface : {video, static_cast<QWidget *>(PanelConsola)}) {
+    for (QWidget *surface : {video, static_cast<QWidget *>(stage->PanelConsola)}) {
         if (!surface)
             continue;
         surface->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -109,8 +109,8 @@ void TForm1::SpeedButton12Click()
 
 void TForm1::SpeedButton4Click()
 {
-    if (WindowsMediaPlayer1)
-        WindowsMediaPlayer1->stop();
+    if (transport->hasPlayer())
+        transport->stop();
     const QPointer<QWidget> focused = QApplication::focusWidget();
     if (services_.dialogs->question(this, QString::fromUtf8(L::kExitQuestion),
                                     QString::fromUtf8(L::kExitCaption))) {

@@ -1,7 +1,7 @@
 #include "download/fetch.h"
 
-#include "app/errors.h"
-#include "settings/settingfile.h"
+#include "core/errors.h"
+#include "core/settingfile.h"
 
 #include <QDir>
 #include <QElapsedTimer>

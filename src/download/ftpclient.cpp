@@ -1,6 +1,6 @@
 #include "download/ftpclient.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <QIODevice>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "download/ftpreply.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 namespace lirana {
 

@@ -17,7 +17,7 @@
 // time, so it is not held back. Turns never come further apart than
 // kLongestTurnGapMs, whatever the link.
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

@@ -1,6 +1,7 @@
 #include "library/library.h"
 
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 
 #include <QCollator>
 #include <QSet>
@@ -320,6 +321,16 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     for (const QString &s : library->shown)
         library->keys.push_back(searchKey(s));
     return library;
+}
+
+QString folderNamed(const QString &text, const QString &base)
+{
+    if (text.isEmpty())
+        return {};
+    const QString folder = absoluteFrom(text, base);
+    if (!isDirectory(folder))
+        throw Error(QString::fromUtf8(library::kMissingFolderText).arg(boxFileName(folder)));
+    return folder;
 }
 
 } // namespace lirana

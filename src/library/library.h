@@ -57,6 +57,10 @@ struct LibraryReadControl {
     std::atomic<int> songsFound{0};
 };
 
+// The folder a folder text names, a relative text taken from base: empty
+// for an empty text; throws Error when it names no folder.
+QString folderNamed(const QString &text, const QString &base);
+
 // Reads the folder (which must be absolute) now, on the calling thread. A
 // folder that cannot be opened gives an empty library. Links to folders are
 // followed, each folder read once whatever way it is reached; hidden names

@@ -22,6 +22,12 @@ inline constexpr char kZipSuffix[] = "zip";
 // a few milliseconds.
 inline constexpr int kMaxSongs = 100000;
 
+// How long the library lets a burst of changes in its folders settle before
+// it reads the folder again.
+inline constexpr int kFolderSettleMs = 250;
+// Shown when a folder text names no folder; %1 is the resolved path.
+inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
+
 // How long the window waits for a folder read before it goes on with the
 // list in use; a read done by then is listed at once.
 inline constexpr int kQuickReadMs = 30;
@@ -39,19 +45,18 @@ inline constexpr char kSongCountText[] = "%1 canciones";
 inline constexpr char kReadingText[] = "Leyendo… %1";
 inline constexpr char kCappedText[] = "Hay más de %1 canciones: se muestran solo %1";
 
-// The control panel's library rows: the search box above the playlist, the
-// subfolders check box beside the even-loudness one, the count line below.
+// The control panel's page of the library: the search, the subfolders
+// check box, the count line, a row each, in the page's coordinates.
+inline constexpr char kLibraryPage[] = "Biblioteca";
 inline constexpr char kSearchCaption[] = "Buscar";
 inline constexpr int kSearchRowHeight = 24;
-inline constexpr QRect kSearchLabelRect{7, 83, 50, 16};
-inline constexpr QRect kSearchBoxRect{60, 80, 357, 22};
+inline constexpr QRect kSearchLabelRect{1, 3, 50, 16};
+inline constexpr QRect kSearchBoxRect{54, 0, 357, 22};
 inline constexpr char kSubfoldersCaption[] = "Incluir subcarpetas";
-inline constexpr int kSubfoldersLeft = 170;
-inline constexpr int kSubfoldersWidth = 200;
+inline constexpr int kSubfoldersRowHeight = 22;
+inline constexpr QRect kSubfoldersRect{1, 2, 200, 18};
 inline constexpr int kCountRowHeight = 20;
-inline constexpr int kCountLeft = 7;
-inline constexpr int kCountWidth = 408;
-inline constexpr int kCountHeight = 16;
+inline constexpr QRect kCountRect{1, 2, 408, 16};
 // The search's command character, hidden below the title bar as the other
 // unseen commands are.
 inline constexpr char kSearchButtonCaption[] = "&b";

@@ -1,8 +1,8 @@
 #include "library/songscratch.h"
 
-#include "app/errors.h"
-#include "app/fsname.h"
-#include "app/syserror.h"
+#include "core/errors.h"
+#include "core/fsname.h"
+#include "core/syserror.h"
 #include "library/zipconstants.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // that name that is a link, belongs to someone else or is open to others is
 // never used: whoever put it there may be waiting for us to write into it.
 
-#include "app/filedescriptor.h"
+#include "core/filedescriptor.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "library/songunpacker.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <QMetaObject>
 

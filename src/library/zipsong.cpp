@@ -1,8 +1,8 @@
 #include "library/zipsong.h"
 
-#include "app/filedescriptor.h"
-#include "app/fsname.h"
-#include "app/syserror.h"
+#include "core/filedescriptor.h"
+#include "core/fsname.h"
+#include "core/syserror.h"
 #include "library/songscratch.h"
 #include "library/zipconstants.h"
 

@@ -4,7 +4,7 @@
 // unpacked only when everything it lists has been looked at, and only the
 // song's own files are written, into a private folder of ours.
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <QString>
 #include <QtGlobal>

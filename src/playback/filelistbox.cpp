@@ -1,12 +1,8 @@
 #include "playback/filelistbox.h"
 
-#include "app/fsname.h"
-#include "library/libraryconstants.h"
-#include "playback/playbackconstants.h"
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
@@ -14,14 +10,11 @@
 
 namespace lirana {
 
-namespace L = library;
-
 // The lines: every entry of the playlist, or the entries a search found.
 class SongListModel : public QAbstractListModel {
 public:
-    SongListModel(const Playlist &playlist, const std::vector<int> &found, const QString &query,
-                  QObject *parent)
-        : QAbstractListModel(parent), playlist_(playlist), found_(found), query_(query)
+    SongListModel(const Playlist &playlist, const SongLibrary &library, QObject *parent)
+        : QAbstractListModel(parent), playlist_(playlist), library_(library)
     {
     }
 
@@ -29,7 +22,7 @@ public:
     {
         if (parent.isValid())
             return 0;
-        return query_.isEmpty() ? playlist_.count() : int(found_.size());
+        return library_.searching() ? int(library_.found().size()) : playlist_.count();
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -44,7 +37,7 @@ public:
     {
         if (row < 0 || row >= rowCount({}))
             return -1;
-        return query_.isEmpty() ? row : found_[size_t(row)];
+        return library_.searching() ? library_.found()[size_t(row)] : row;
     }
 
     void reset()
@@ -55,8 +48,7 @@ public:
 
 private:
     const Playlist &playlist_;
-    const std::vector<int> &found_;
-    const QString &query_;
+    const SongLibrary &library_;
 };
 
 namespace {
@@ -86,33 +78,21 @@ public:
 
 } // namespace
 
-FileListBox::FileListBox(QWidget *parent) : QListView(parent), quickReadMs_(L::kQuickReadMs)
+FileListBox::FileListBox(QWidget *parent) : FileListBox(nullptr, parent) {}
+
+FileListBox::FileListBox(SongLibrary *library, QWidget *parent)
+    : QListView(parent), library_(library ? library : new SongLibrary(this))
 {
-    model_ = new SongListModel(playlist_, found_, query_, this);
+    model_ = new SongListModel(playlist_, *library_, this);
     setModel(model_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // long folders stay quick to show
     setItemDelegate(new WholeGlyphDelegate(this));
-    settle_.setSingleShot(true);
-    settle_.setInterval(playback::kFolderSettleMs);
-    connect(&settle_, &QTimer::timeout, this, &FileListBox::refresh);
-    // A running timer is left alone: a download writing for minutes must
-    // not hold the list back.
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        if (!settle_.isActive())
-            settle_.start();
-    });
-    watchMore_.setSingleShot(true);
-    watchMore_.setInterval(0);
-    connect(&watchMore_, &QTimer::timeout, this, &FileListBox::watchSlice);
-    progress_.setInterval(L::kReadProgressMs);
-    connect(&progress_, &QTimer::timeout, this, &FileListBox::statusChanged);
-    reader_.onFinished = [this](std::shared_ptr<const Library> library) {
-        progress_.stop();
-        adopt(std::move(library));
-        emit statusChanged();
-    };
+    connect(library_, &SongLibrary::libraryChanged, this, &FileListBox::adopt);
+    connect(library_, &SongLibrary::searchChanged, this, &FileListBox::showLines);
+    connect(library_, &SongLibrary::statusChanged, this, &FileListBox::statusChanged);
+    adopt();
 }
 
 FileListBox::~FileListBox() = default;
@@ -123,124 +103,19 @@ void FileListBox::setItemIndex(int index)
     showSelection();
 }
 
-void FileListBox::ApplyFilePath(const QString &text)
+void FileListBox::selectEntry(const QString &folder, const QString &entry)
 {
-    const QString folder = playlist_.folderOf(text);
-    if (folder.isEmpty())
+    if (Directory() != folder)
         return;
-    // Exactly: "Songs" and "songs" are two folders here. A read of this
-    // folder already under way is left to finish.
-    if (folder == comingDirectory())
-        return;
-    startRead(folder);
+    const int index = int(playlist_.entries().indexOf(entry));
+    if (index >= 0)
+        setItemIndex(index);
 }
 
-void FileListBox::refresh()
+void FileListBox::adopt()
 {
-    settle_.stop();
-    const QString folder = comingDirectory();
-    // A folder that is gone keeps the entries read earlier.
-    if (folder.isEmpty() || !isDirectory(folder))
-        return;
-    startRead(folder);
-}
-
-void FileListBox::setSubfolders(bool on)
-{
-    if (playlist_.options().subfolders == on)
-        return;
-    LibraryOptions options = playlist_.options();
-    options.subfolders = on;
-    playlist_.setOptions(options);
-    refresh();
-}
-
-void FileListBox::startRead(const QString &folder)
-{
-    auto library = reader_.read(folder, playlist_.options(), quickReadMs_);
-    if (library) {
-        adopt(std::move(library));
-        emit statusChanged();
-        return;
-    }
-    progress_.start();
-    emit statusChanged();
-}
-
-void FileListBox::adopt(std::shared_ptr<const Library> library)
-{
-    if (!playlist_.adopt(std::move(library)))
-        return;
-    watchFolders();
-    showEntries();
-}
-
-QString FileListBox::statusText() const
-{
-    const QLocale spanish(QLocale::Spanish, QLocale::Spain);
-    if (reader_.busy())
-        return QString::fromUtf8(L::kReadingText).arg(spanish.toString(reader_.songsFound()));
-    const Library &library = playlist_.library();
-    if (library.truncated)
-        return QString::fromUtf8(L::kCappedText).arg(spanish.toString(library.options.maxSongs));
-    if (playlist_.directory().isEmpty())
-        return {};
-    const int n = playlist_.count();
-    return n == 1 ? QString::fromUtf8(L::kOneSongText)
-                  : QString::fromUtf8(L::kSongCountText).arg(spanish.toString(n));
-}
-
-void FileListBox::watchFolders()
-{
-    QStringList wanted;
-    for (const QString &f : playlist_.library().folders) {
-        // Qt's watcher cannot name a folder whose bytes are not UTF-8; such
-        // a folder is read again only through refresh().
-        if (!hasEscapedBytes(f))
-            wanted.append(f);
-    }
-    const QStringList watched = watcher_.directories();
-    watchAdd_.clear();
-    watchRemove_.clear();
-    if (watched == wanted)
-        return;
-    const QSet<QString> want(wanted.begin(), wanted.end());
-    const QSet<QString> have(watched.begin(), watched.end());
-    for (const QString &f : watched)
-        if (!want.contains(f))
-            watchRemove_.append(f);
-    for (const QString &f : wanted)
-        if (!have.contains(f))
-            watchAdd_.append(f);
-    // A library of up to a slice of folders is all watched before this returns.
-    watchSlice();
-}
-
-void FileListBox::watchSlice()
-{
-    int room = L::kWatchSlice;
-    auto take = [&room](QStringList &from) {
-        const QStringList part = from.mid(0, room);
-        from.remove(0, part.size());
-        room -= int(part.size());
-        return part;
-    };
-    const QStringList gone = take(watchRemove_);
-    if (!gone.isEmpty())
-        watcher_.removePaths(gone);
-    // Beyond the system's limit on watches some folders go unwatched; a
-    // change there shows at the next read.
-    const QStringList fresh = take(watchAdd_);
-    if (!fresh.isEmpty())
-        watcher_.addPaths(fresh);
-    if (!watchRemove_.isEmpty() || !watchAdd_.isEmpty())
-        watchMore_.start();
-}
-
-void FileListBox::showEntries()
-{
-    if (searching())
-        filter(false);
+    // The selection stays on the same song by name, or clears when it is gone.
+    playlist_.adopt(library_->library());
     showLines();
 }
 
@@ -250,7 +125,7 @@ void FileListBox::showLines()
         QScopedValueRollback<bool> guard(syncing_, true);
         model_->reset();
         // A search highlights the first song it found.
-        if (searching() && !found_.empty()) {
+        if (searching() && !library_->found().empty()) {
             const QModelIndex first = model_->index(0, 0);
             selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
             scrollTo(first);
@@ -276,27 +151,6 @@ void FileListBox::showSelection()
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
         scrollTo(index);
     }
-}
-
-void FileListBox::setSearch(const QString &text)
-{
-    const QString query = searchKey(text);
-    if (query == query_)
-        return;
-    // Typing on narrows what was found: every song holding the longer text
-    // held the shorter.
-    const bool narrowing = !query_.isEmpty() && query.startsWith(query_);
-    query_ = query;
-    if (searching())
-        filter(narrowing);
-    else
-        found_.clear();
-    showLines();
-}
-
-void FileListBox::filter(bool narrowing)
-{
-    found_ = findSongs(playlist_.library().keys, query_, narrowing ? &found_ : nullptr);
 }
 
 void FileListBox::moveHighlight(int lines)

@@ -1,23 +1,18 @@
 #pragma once
-// The playlist as a list box: one line per entry, the list's current row is
-// the playlist's selection, and the window talks to it with the calls it
-// expects of a file list box. It follows its folder on disk: songs copied in
-// or removed while the program runs come and go from the list by themselves.
-// Folders are read off the interface thread; the list in use stays until
-// the new one replaces it.
+// The playlist as a list box: one line per song of the song library, the
+// list's current row is the playlist's selection, and the window talks to
+// it with the calls it expects of a file list box. The library follows its
+// folder on disk, so songs copied in or removed while the program runs come
+// and go from the list by themselves.
 //
-// A search narrows the lines to the songs whose shown name holds every word
-// typed. While it does, the list's highlight is apart from the playlist's
-// selection, which changes only when a found song is taken (takeHighlight).
+// A search narrows the lines to the songs the library's search finds. While
+// it does, the list's highlight is apart from the playlist's selection,
+// which changes only when a found song is taken (takeHighlight).
 
-#include "library/libraryreader.h"
+#include "library/songlibrary.h"
 #include "playback/playlist.h"
 
-#include <QFileSystemWatcher>
 #include <QListView>
-#include <QTimer>
-
-#include <vector>
 
 namespace lirana {
 
@@ -26,8 +21,12 @@ class SongListModel;
 class FileListBox : public QListView {
     Q_OBJECT
 public:
+    // Shows the library given; without one, a library of its own.
     explicit FileListBox(QWidget *parent = nullptr);
+    FileListBox(SongLibrary *library, QWidget *parent);
     ~FileListBox() override;
+
+    SongLibrary &library() const { return *library_; }
 
     int ItemIndex() const { return playlist_.itemIndex(); }
     void setItemIndex(int index);
@@ -35,34 +34,34 @@ public:
     QString Items(int index) const { return playlist_.item(index); }
     QString Directory() const { return playlist_.directory(); }
     // The folder being read, or else the folder listed.
-    QString comingDirectory() const { return reader_.busy() ? reader_.pendingFolder() : Directory(); }
-    // See Playlist::setBaseFolder.
-    void setBaseFolder(const QString &folder) { playlist_.setBaseFolder(folder); }
+    QString comingDirectory() const { return library_->comingFolder(); }
+    // See SongLibrary::setBaseFolder.
+    void setBaseFolder(const QString &folder) { library_->setBaseFolder(folder); }
     // Lists the folder the text names (see Playlist::applyFilePath). A
     // folder read quickly is listed before this returns; a large one is
     // listed when its read is done.
-    void ApplyFilePath(const QString &text);
+    void ApplyFilePath(const QString &text) { library_->apply(text); }
     // Reads the folder again now; the selection stays on the same song, or
     // clears when it is gone.
-    void refresh();
+    void refresh() { library_->refresh(); }
     // Whether the folders below the folder are listed too; the folder is
     // read again when this changes.
-    void setSubfolders(bool on);
-    bool subfolders() const { return playlist_.options().subfolders; }
+    void setSubfolders(bool on) { library_->setSubfolders(on); }
+    bool subfolders() const { return library_->options().subfolders; }
 
     const Playlist &playlist() const { return playlist_; }
-    bool reading() const { return reader_.busy(); }
-    // How long a read may take and still be listed before ApplyFilePath or
-    // refresh returns (tests set 0: every read finishes later).
-    void setQuickReadMs(int ms) { quickReadMs_ = ms; }
-    // "12.345 canciones", "Leyendo… 40.000", or the cap reached.
-    QString statusText() const;
+    bool reading() const { return library_->reading(); }
+    // See SongLibrary::setQuickReadMs.
+    void setQuickReadMs(int ms) { library_->setQuickReadMs(ms); }
+    QString statusText() const { return library_->statusText(); }
+    // Selects the entry of that folder when the list shows it.
+    void selectEntry(const QString &folder, const QString &entry);
 
     // ---- search
     // Narrows the lines to the songs matching the text (see searchKey); an
     // empty text shows every song again. The first line found is highlighted.
-    void setSearch(const QString &text);
-    bool searching() const { return !query_.isEmpty(); }
+    void setSearch(const QString &text) { library_->setSearch(text); }
+    bool searching() const { return library_->searching(); }
     // Moves the highlight by lines, within the lines shown.
     void moveHighlight(int lines);
     // The entry of the highlighted line, or -1.
@@ -89,27 +88,13 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    void startRead(const QString &folder);
-    void adopt(std::shared_ptr<const Library> library);
-    void showEntries();   // the entries changed
+    void adopt();         // the library has a new read
     void showLines();     // the lines changed: the entries, or what a search found
     void showSelection();
-    void filter(bool narrowing);
-    void watchFolders();
-    void watchSlice();
 
+    SongLibrary *library_;
     Playlist playlist_;
     SongListModel *model_ = nullptr;
-    LibraryReader reader_;
-    QFileSystemWatcher watcher_;
-    // Folders still to put under watch, or to take off it, a slice a turn.
-    QStringList watchAdd_, watchRemove_;
-    QTimer watchMore_;
-    QTimer settle_;    // one read for a burst of changes
-    QTimer progress_;  // the count while a read runs
-    QString query_;    // searchKey of the search text
-    std::vector<int> found_;  // entries shown while searching
-    int quickReadMs_;
     bool syncing_ = false;
 };
 

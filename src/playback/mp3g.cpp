@@ -1,6 +1,6 @@
 #include "playback/mp3g.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "library/library.h"
 
 #include <cstring>

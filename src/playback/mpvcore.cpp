@@ -1,6 +1,6 @@
 #include "playback/mpvcore.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "playback/playbackconstants.h"
 
 #include <QByteArray>

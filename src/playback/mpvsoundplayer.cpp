@@ -1,7 +1,7 @@
 #include "playback/mpvsoundplayer.h"
 
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "playback/mpvcore.h"
 
 #include <mpv/client.h>

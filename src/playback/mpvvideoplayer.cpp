@@ -1,8 +1,8 @@
 #include "playback/mpvvideoplayer.h"
 
-#include "app/benchtrace.h"
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/benchtrace.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "playback/audiofilters.h"
 #include "playback/hwdec.h"
 #include "playback/mp3g.h"

@@ -1,6 +1,6 @@
 #include "playback/mpvviews.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "playback/hwdec.h"
 #include "playback/mpvcore.h"
 #include "playback/playbackconstants.h"

@@ -7,10 +7,6 @@
 
 namespace lirana::playback {
 
-// How long the playlist lets a burst of changes in its folder settle before
-// it reads the folder again.
-inline constexpr int kFolderSettleMs = 250;
-
 // Entry URLs are this scheme, the folder, one separator and the name.
 inline constexpr QLatin1String kUrlScheme{"file://"};
 inline constexpr QLatin1Char kSeparator{'/'};
@@ -43,9 +39,6 @@ inline constexpr MpvErrorText kMpvErrorTexts[] = {
     {-20, "error no especificado"},
 };
 inline constexpr char kOtherMpvError[] = "error %1 del reproductor";
-
-// Shown when a folder text names no folder; %1 is the resolved path.
-inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 
 // The playlist on the control panel.
 inline constexpr QRect kFileListBoxGeometry{6, 80, 411, 223};
@@ -92,8 +85,18 @@ inline constexpr char kMuteCaption[] = "&m";
 inline constexpr QRect kVolumeDownButtonRect{412, 41, 21, 21}; // below the bar: never seen
 inline constexpr QRect kVolumeUpButtonRect{437, 41, 21, 21};
 inline constexpr QRect kMuteButtonRect{462, 41, 21, 21};
-inline constexpr char kVolumeSettingFile[] = "Config/Nivel.txt";
+inline constexpr char kLevelSettingFile[] = "Config/Nivel.txt";
 // A mark, three digits and a few blanks; anything longer is not a level.
-inline constexpr int kVolumeFileMaxBytes = 64;
+inline constexpr int kLevelFileMaxBytes = 64;
+
+// Even loudness: a switch on the control panel's sound page, kept in its
+// own setting file.
+inline constexpr char kEvenLoudnessSettingFile[] = "Config/Volumen.txt";
+inline constexpr char kEvenLoudnessCaption[] = "Volumen parejo";
+inline constexpr int kEvenLoudnessRowHeight = 22;
+inline constexpr QRect kEvenLoudnessRect{4, 2, 200, 18};
+
+// The control panel's page of the sound.
+inline constexpr char kSoundPage[] = "Sonido";
 
 } // namespace lirana::playback

@@ -1,7 +1,7 @@
 #include "playback/playlist.h"
 
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "playback/playbackconstants.h"
 
 namespace lirana {
@@ -26,12 +26,7 @@ const QString &Playlist::item(int index) const
 
 QString Playlist::folderOf(const QString &text) const
 {
-    if (text.isEmpty())
-        return {};
-    const QString folder = absoluteFrom(text, base_);
-    if (!isDirectory(folder))
-        throw Error(QString::fromUtf8(kMissingFolderText).arg(boxFileName(folder)));
-    return folder;
+    return folderNamed(text, base_);
 }
 
 bool Playlist::applyFilePath(const QString &text)
@@ -73,9 +68,14 @@ QStringList Playlist::readEntries(const QString &folder)
     return readLibrary(folder, LibraryOptions{})->entries;
 }
 
+QString entryPath(const QString &folder, const QString &name)
+{
+    return folder + kSeparator + name;
+}
+
 QString entryUrl(const QString &folder, const QString &name)
 {
-    return kUrlScheme + folder + kSeparator + name;
+    return kUrlScheme + entryPath(folder, name);
 }
 
 } // namespace lirana

@@ -77,8 +77,10 @@ private:
     int index_ = -1;
 };
 
-// The URL the player is given for an entry: nothing is encoded, and the
-// separator is added even after the root folder.
+// The path of an entry's file: the separator is added even after the root
+// folder.
+QString entryPath(const QString &folder, const QString &name);
+// The URL the player is given for an entry: nothing is encoded.
 QString entryUrl(const QString &folder, const QString &name);
 
 } // namespace lirana

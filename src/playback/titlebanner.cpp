@@ -1,6 +1,6 @@
 #include "playback/titlebanner.h"
 
-#include "app/controls.h"
+#include "core/settingfile.h"
 #include "playback/playbackconstants.h"
 
 #include <QLocale>

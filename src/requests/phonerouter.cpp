@@ -1,6 +1,6 @@
 #include "requests/phonerouter.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "requests/requestsconstants.h"
 
 #include <QFile>

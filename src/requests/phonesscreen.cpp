@@ -1,6 +1,6 @@
 #include "requests/phonesscreen.h"
 
-#include "app/layout.h"
+#include "widgets/look.h"
 #include "requests/qrcode.h"
 #include "requests/requestsconstants.h"
 
@@ -37,7 +37,7 @@ QString shownText(QString text)
 
 QFont screenFont(int pixels, bool bold = false)
 {
-    QFont font(QString::fromLatin1(layout::kFontFamily));
+    QFont font(QString::fromLatin1(look::kFontFamily));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

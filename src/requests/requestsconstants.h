@@ -87,19 +87,19 @@ inline constexpr int kSingerBannerMs = 5000;
 
 namespace lirana::requests {
 
-// The control panel: a row with the switch and the key button; the queue
-// below it while the switch is on.
+// The control panel's page of the phones: a row with the switch and the key
+// button; the queue below it while the switch is on. In the page's
+// coordinates.
+inline constexpr char kRequestsPage[] = "Pedidos";
 inline constexpr int kSwitchRowHeight = 22;
-inline constexpr int kSwitchLeft = 7;
-inline constexpr int kSwitchWidth = 200;
-inline constexpr int kSwitchHeight = 18;
-inline constexpr QRect kNewKeyButtonRect{319, 0, 98, 22};   // y: the row's
+inline constexpr QRect kSwitchRect{1, 2, 200, 18};
+inline constexpr QRect kNewKeyButtonRect{313, 0, 98, 22};
 inline constexpr char kNewKeyCaption[] = "Nueva clave";
 inline constexpr int kQueueRowHeight = 84;
-inline constexpr QRect kQueueLabelRect{7, 2, 50, 16};        // y: from the row's top
-inline constexpr QRect kQueueListRect{60, 0, 277, 80};
-inline constexpr QRect kRemoveButtonRect{344, 0, 73, 22};
-inline constexpr QRect kToTopButtonRect{344, 26, 73, 22};
+inline constexpr QRect kQueueLabelRect{1, 2, 50, 16};
+inline constexpr QRect kQueueListRect{54, 0, 277, 80};
+inline constexpr QRect kRemoveButtonRect{338, 0, 73, 22};
+inline constexpr QRect kToTopButtonRect{338, 26, 73, 22};
 inline constexpr char kQueueCaption[] = "Cola";
 inline constexpr char kRemoveCaption[] = "Quitar";
 inline constexpr char kToTopCaption[] = "Primero";

@@ -1,6 +1,6 @@
 #include "requests/songqueue.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "library/library.h"
 #include "requests/requestsconstants.h"
 

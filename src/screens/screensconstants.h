@@ -19,9 +19,11 @@ inline constexpr char kScreenSettingFile[] = "Config/Pantalla.txt";
 // too, changed or not.
 inline constexpr int kSeeThroughRedrawMs = 250;
 
-// The list's row on the control panel, below the count line.
+// The control panel's page of the screens: the list's row, in the page's
+// coordinates.
+inline constexpr char kScreensPage[] = "Pantallas";
 inline constexpr int kScreenRowHeight = 26;
-inline constexpr QRect kScreenLabelRect{7, 4, 140, 16};   // y: from the row's top
-inline constexpr QRect kScreenListRect{150, 1, 267, 22};
+inline constexpr QRect kScreenLabelRect{1, 4, 140, 16};
+inline constexpr QRect kScreenListRect{144, 1, 267, 22};
 
 } // namespace lirana::screens

@@ -1,6 +1,6 @@
 #include "screens/widgetloan.h"
 
-#include "app/controls.h"
+#include "widgets/controls.h"
 
 #include <QEvent>
 

@@ -1,8 +1,8 @@
 #include "settings/picture.h"
 
-#include "app/errors.h"
-#include "app/fsname.h"
-#include "settings/settingfile.h"
+#include "core/errors.h"
+#include "core/fsname.h"
+#include "core/settingfile.h"
 #include "settings/settingsconstants.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 
 #include "settings/picture.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "settings/pictureassembler.h"
 #include "settings/settingsconstants.h"
 

@@ -1,6 +1,6 @@
 #include "settings/pictureassembler.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "settings/picture.h"
 #include "settings/settingsconstants.h"
 

@@ -2,6 +2,8 @@
 // Fixed texts, file names and measures of the control panel, the cover
 // picture and the setting files.
 
+#include "widgets/look.h"
+
 #include <QColor>
 
 namespace lirana::settings {
@@ -9,7 +11,6 @@ namespace lirana::settings {
 // Setting files and folders, relative to the program folder.
 inline constexpr char kCoverSettingFile[] = "Config/Portada.txt";
 inline constexpr char kFolderSettingFile[] = "Config/Directorio.txt";
-inline constexpr char kVolumeSettingFile[] = "Config/Volumen.txt";
 inline constexpr char kDefaultCoverFile[] = "Imagen/portada.jpg";
 inline constexpr char kPictureFolder[] = "Imagen";
 
@@ -23,7 +24,6 @@ inline constexpr char kPictureFilter[] = "Imagen (*.jpg *.bmp)";
 // Bounds on what is read: a setting file holds one path; a picture file is
 // read whole before decoding; a picture above this many pixels is refused
 // before anything is allocated for it.
-inline constexpr qint64 kMaxSettingFileBytes = 64 * 1024;
 inline constexpr qint64 kMaxPictureFileBytes = 256 * 1024 * 1024;
 inline constexpr qint64 kMaxPicturePixels = 100'000'000;
 // What decoding a cover may take beyond the picture it keeps: the decoders'
@@ -34,42 +34,25 @@ inline constexpr qint64 kDecodeMarginBytes = 48 * 1024 * 1024;
 inline constexpr qint64 kBytesPerMegabyte = 1024 * 1024;
 
 // The control panel's look.
-inline const QColor kLabelColor(192, 192, 192);   // silver
+using look::kLabelColor;
 inline const QColor kPathFieldColor(240, 240, 240); // button face
 inline constexpr int kLabelFontPixels = 13;
 inline constexpr int kCloseFontPixels = 11;
 inline constexpr int kPathFontPixels = 13;
 inline constexpr int kButtonPictureSize = 16;
 
-// Switch setting files: "1" on, "0" off, and never longer than this.
-inline constexpr char kSwitchOn[] = "1";
-inline constexpr char kSwitchOff[] = "0";
-inline constexpr int kSwitchFileMaxBytes = 64;
-
-// The even-loudness check box, in a row added below the playlist.
-inline constexpr char kVolumeCaption[] = "Volumen parejo";
-inline constexpr int kVolumeRowHeight = 22;
-inline constexpr int kVolumeLeft = 7;
-inline constexpr int kVolumeWidth = 200;
-inline constexpr int kVolumeHeight = 18;
 
 // Errors the operator may read. The unknown extension keeps the platform's
 // own text.
 inline constexpr char kUnknownExtension[] = "Unknown picture file extension (.%1)";
 inline constexpr char kNoMetafileDecoder[] =
     "Las imágenes de tipo .%1 no se pueden mostrar: no hay un decodificador para ellas";
-inline constexpr char kCannotOpenFile[] = "No se puede abrir el archivo \"%1\". %2";
-inline constexpr char kCannotCreateFile[] = "No se puede crear el archivo \"%1\". %2";
-inline constexpr char kFolderMissing[] = "La carpeta \"%1\" no existe";
 inline constexpr char kBadPicture[] = "No se puede leer la imagen \"%1\": %2";
 inline constexpr char kTruncatedData[] = "los datos terminan antes de tiempo";
 inline constexpr char kDamagedData[] = "los datos de la imagen están dañados";
 inline constexpr char kNotOfType[] = "no es una imagen %1";
 inline constexpr char kNoMemoryFor[] = "no hay memoria para %1 × %2 píxeles";
 inline constexpr char kDecoderUnavailable[] = "no se puede iniciar el decodificador";
-inline constexpr char kFileTooLarge[] =
-    "El archivo \"%1\" es demasiado grande: %2 bytes, como máximo %3";
-inline constexpr char kNotAFile[] = "No es un archivo";
 inline constexpr char kPictureTooManyPixels[] =
     "%1 × %2 píxeles es demasiado grande: como máximo 100 megapíxeles";
 inline constexpr char kNeedsTooMuchMemory[] =

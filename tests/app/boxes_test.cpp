@@ -2,8 +2,8 @@
 // an open box stays on top with the keyboard whatever the cover timer does.
 // The cover timer itself never lifts the cover early.
 
-#include "app/dialogs.h"
-#include "app/speedbutton.h"
+#include "widgets/dialogs.h"
+#include "widgets/speedbutton.h"
 #include "fixtures.h"
 
 #include <QAbstractButton>

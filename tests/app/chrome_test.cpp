@@ -1,9 +1,9 @@
 // The window's chrome: the title bar's look and mouse rules, drag, minimise,
 // maximise, tool-tips, and the exit command with its question.
 
-#include "app/controls.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "fixtures.h"
 
 #include <QApplication>

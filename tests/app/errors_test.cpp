@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "core/errors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ TEST(Errors, ListIndexErrorCarriesIndex)
     EXPECT_EQ(lirana::ListIndexError(-1).text(), QStringLiteral("List index out of bounds (-1)"));
 }
 
-#include "app/syserror.h"
+#include "core/syserror.h"
 
 #include <cstring>
 

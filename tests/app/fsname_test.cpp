@@ -1,4 +1,4 @@
-#include "app/fsname.h"
+#include "core/fsname.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,9 +2,10 @@
 // typed as key events into the real window; the real program typed into by
 // the X server.
 
-#include "app/focussink.h"
+#include "widgets/focussink.h"
+#include "playback/soundpart.h"
 #include "app/keymap.h"
-#include "app/speedbutton.h"
+#include "widgets/speedbutton.h"
 #include "download/downloadconstants.h"
 #include "download/windowpump.h"
 #include "fixtures.h"
@@ -238,7 +239,7 @@ TEST_F(Keys, EscapeClosesTheControlPanelWhileItHasTheKeyboard)
         {"the folder path box", [&] { w.Edit22->setFocus(); }, true},
         {"the cover path box", [&] { w.Edit18->setFocus(); }, true},
         {"the playlist", [&] { list->setFocus(); }, true},
-        {"the check box", [&] { w.CheckBoxVolumen->setFocus(); }, true},
+        {"the check box", [&] { w.sound->CheckBoxVolumen->setFocus(); }, true},
         {"the focus sink", [&] { w.Button1->setFocus(); }, false},
         {"the video", [&] { f.player->setFocus(); }, false},
         {"nothing focused", [&] {

@@ -3,7 +3,7 @@
 // a relative folder setting from the program folder, and reads its folder
 // once at start.
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "download/downloadconstants.h"
 #include "playback/filelistbox.h"
 #include "fixtures.h"

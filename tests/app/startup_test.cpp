@@ -1,9 +1,9 @@
 // Start-up: the single-instance guard with real processes, the media folder,
 // the window's place and texts, and the error report.
 
-#include "app/errorreport.h"
+#include "core/errorreport.h"
 #include "app/instanceguard.h"
-#include "app/speedbutton.h"
+#include "widgets/speedbutton.h"
 #include "fixtures.h"
 
 #include <QDir>

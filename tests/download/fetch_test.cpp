@@ -1,7 +1,7 @@
 // One fetch against scripted and real FTP servers on loopback: the
 // conversation, the progress it reports, and what a failure leaves behind.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "download/downloadconstants.h"
 #include "download/fetch.h"
 #include "download/progress.h"

@@ -1,6 +1,6 @@
 // Faults the fuzz targets under fuzz/ found, kept as cases of their own.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "download/ftpreply.h"
 
 #include <gtest/gtest.h>

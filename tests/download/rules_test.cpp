@@ -1,7 +1,7 @@
 // The pure rules of the downloads: reply parsing, the SIZE reply, progress,
 // file names and the server settings file.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "download/downloadserver.h"
 #include "download/fetch.h"
 #include "download/ftpreply.h"

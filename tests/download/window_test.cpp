@@ -1,8 +1,8 @@
 // The downloads behind the real main window, from a real FTP server on
 // loopback: the catalogue download, the start-up sample offer, failures.
 
-#include "app/controls.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "widgets/speedbutton.h"
 #include "app/tform1.h"
 #include "download/downloadconstants.h"
 #include "download/progressbar.h"

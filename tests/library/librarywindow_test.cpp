@@ -2,12 +2,13 @@
 // the count line and the list read off the window's thread. A fake player
 // records what is played; the songs are real files in a temporary folder.
 
-#include "app/errorreport.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "library/librarypart.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "library/searchbox.h"
 #include "playback/filelistbox.h"
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include "../playback/folderfixture.h"
 #include "fixtures.h"
@@ -63,13 +64,13 @@ public:
 TEST_F(LibraryWindow, SearchNarrowsPlaysTheFoundSongAndNextGoesOnFromIt)
 {
     EXPECT_EQ(lines(list()), QStringList({"amor.webm", "Él y Ella.mp4", "Última canción.cdg", "Zeta.mkv"}));
-    EXPECT_EQ(form().LabelCanciones->text(), "4 canciones");
+    EXPECT_EQ(form().library->LabelCanciones->text(), "4 canciones");
 
     QTest::keyClick(window(), 'b');
     ASSERT_TRUE(form().Panel5->isVisible());
-    ASSERT_EQ(QApplication::focusWidget(), form().EditBuscar);
+    ASSERT_EQ(QApplication::focusWidget(), form().library->EditBuscar);
     type("ULTIMA");  // the command characters go into the box
-    EXPECT_EQ(form().EditBuscar->text(), "ULTIMA");
+    EXPECT_EQ(form().library->EditBuscar->text(), "ULTIMA");
     EXPECT_EQ(lines(list()), QStringList({"Última canción.cdg"}));
     EXPECT_EQ(list().ItemIndex(), -1) << "typing moves the highlight, not the selection";
 
@@ -77,7 +78,7 @@ TEST_F(LibraryWindow, SearchNarrowsPlaysTheFoundSongAndNextGoesOnFromIt)
     EXPECT_EQ(fx.player->played.constLast(), media("Última canción.cdg"));
     EXPECT_FALSE(form().Panel5->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form().Button1);
-    EXPECT_EQ(form().EditBuscar->text(), "");
+    EXPECT_EQ(form().library->EditBuscar->text(), "");
     EXPECT_EQ(list().lineCount(), 4) << "the whole list again";
     EXPECT_EQ(list().ItemIndex(), 2);
 
@@ -91,13 +92,13 @@ TEST_F(LibraryWindow, SearchNarrowsPlaysTheFoundSongAndNextGoesOnFromIt)
 TEST_F(LibraryWindow, UpDownMoveTheHighlightAndEscapeGivesTheWholeListBack)
 {
     list().setItemIndex(3);
-    press(form().SpeedButtonBuscar);
+    form().library->openSearch();
     type("a");
     EXPECT_EQ(lines(list()), QStringList({"amor.webm", "Él y Ella.mp4", "Última canción.cdg", "Zeta.mkv"}));
     type("m");
     EXPECT_EQ(lines(list()), QStringList({"amor.webm"}));
-    QTest::keyClick(form().EditBuscar, Qt::Key_Backspace);
-    QTest::keyClick(form().EditBuscar, Qt::Key_Backspace);
+    QTest::keyClick(form().library->EditBuscar, Qt::Key_Backspace);
+    QTest::keyClick(form().library->EditBuscar, Qt::Key_Backspace);
     type("e");  // the extension is part of the name shown
     EXPECT_EQ(lines(list()), QStringList({"amor.webm", "Él y Ella.mp4", "Zeta.mkv"}));
     EXPECT_EQ(list().highlightedEntry(), 0);
@@ -109,7 +110,7 @@ TEST_F(LibraryWindow, UpDownMoveTheHighlightAndEscapeGivesTheWholeListBack)
     EXPECT_EQ(list().highlightedEntry(), 1);
 
     key(Qt::Key_Escape);
-    EXPECT_EQ(form().EditBuscar->text(), "");
+    EXPECT_EQ(form().library->EditBuscar->text(), "");
     EXPECT_EQ(list().lineCount(), 4);
     EXPECT_EQ(list().ItemIndex(), 3) << "a search left unplayed changes no selection";
     EXPECT_TRUE(list().lineSelected(3));
@@ -117,7 +118,7 @@ TEST_F(LibraryWindow, UpDownMoveTheHighlightAndEscapeGivesTheWholeListBack)
     EXPECT_EQ(QApplication::focusWidget(), form().Button1);
     EXPECT_TRUE(fx.player->played.isEmpty());
 
-    press(form().SpeedButtonBuscar);  // no match: nothing to play
+    form().library->openSearch();  // no match: nothing to play
     type("zz");
     EXPECT_EQ(list().lineCount(), 0);
     key(Qt::Key_Return);
@@ -126,7 +127,7 @@ TEST_F(LibraryWindow, UpDownMoveTheHighlightAndEscapeGivesTheWholeListBack)
 
 TEST_F(LibraryWindow, DoubleClickOnAFoundLinePlaysIt)
 {
-    press(form().SpeedButtonBuscar);
+    form().library->openSearch();
     type("zeta");
     ASSERT_EQ(list().lineCount(), 1);
     const QPoint line = list().lineRect(0).center();
@@ -134,14 +135,14 @@ TEST_F(LibraryWindow, DoubleClickOnAFoundLinePlaysIt)
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, line);
     EXPECT_EQ(fx.player->played.constLast(), media("Zeta.mkv"));
     EXPECT_EQ(list().ItemIndex(), 3);
-    EXPECT_EQ(form().EditBuscar->text(), "");
+    EXPECT_EQ(form().library->EditBuscar->text(), "");
 }
 
 TEST_F(LibraryWindow, SubfoldersAreSavedAndListedWithTheirPathAndFollowed)
 {
     const QString setting = fx.folder.file("Config/Subcarpetas.txt");
-    EXPECT_FALSE(form().CheckBoxSubcarpetas->isChecked());
-    QTest::mouseClick(form().CheckBoxSubcarpetas, Qt::LeftButton);
+    EXPECT_FALSE(form().library->CheckBoxSubcarpetas->isChecked());
+    QTest::mouseClick(form().library->CheckBoxSubcarpetas, Qt::LeftButton);
     EXPECT_EQ(readSettingFile(setting), "1");
     ASSERT_SOON(list().lineCount() == 5);
     EXPECT_EQ(list().lineText(1), "Disco/Amor eterno.mp4");
@@ -151,9 +152,9 @@ TEST_F(LibraryWindow, SubfoldersAreSavedAndListedWithTheirPathAndFollowed)
     EXPECT_SOON(lines(list()).contains("Disco/Nueva.mp4"));
 
     fx.restart();  // the next start lists the subfolders from the first read
-    EXPECT_TRUE(form().CheckBoxSubcarpetas->isChecked());
+    EXPECT_TRUE(form().library->CheckBoxSubcarpetas->isChecked());
     EXPECT_EQ(list().lineCount(), 6);
-    QTest::mouseClick(form().CheckBoxSubcarpetas, Qt::LeftButton);
+    QTest::mouseClick(form().library->CheckBoxSubcarpetas, Qt::LeftButton);
     EXPECT_EQ(readSettingFile(setting), "0");
     EXPECT_SOON(list().lineCount() == 4);
 }
@@ -169,13 +170,13 @@ TEST_F(LibraryWindow, TheListInUseStaysUntilTheNewReadReplacesIt)
     EXPECT_TRUE(list().reading());
     EXPECT_EQ(list().lineCount(), 4);
     EXPECT_EQ(list().ItemIndex(), 1);
-    EXPECT_TRUE(form().LabelCanciones->text().startsWith("Leyendo… ")) << form().LabelCanciones->text().toStdString();
+    EXPECT_TRUE(form().library->LabelCanciones->text().startsWith("Leyendo… ")) << form().library->LabelCanciones->text().toStdString();
     // Asked again while it is read: nothing starts over.
     list().ApplyFilePath(other);
     ASSERT_SOON(!list().reading());
     EXPECT_EQ(lines(list()), QStringList({"x.mp4", "y.mp4"}));
     EXPECT_EQ(list().ItemIndex(), -1);
-    EXPECT_EQ(form().LabelCanciones->text(), "2 canciones");
+    EXPECT_EQ(form().library->LabelCanciones->text(), "2 canciones");
 }
 
 TEST(LibraryCount, SaysTheNumberAsSpanishWritesItAndTheCap)

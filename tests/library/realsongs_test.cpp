@@ -3,8 +3,8 @@
 // other containers. What shows in the video area is the colour each song's
 // picture was made in.
 
-#include "app/errorreport.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
 
 #include "../playback/realform.h"

@@ -2,8 +2,8 @@
 // it is ours alone, that nothing foreign at its place is used or touched,
 // and that clearing and removing it reach only the files it holds.
 
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "fixtures.h"
 #include "library/songscratch.h"
 #include "library/zipconstants.h"

@@ -1,6 +1,6 @@
 #include "zipfixtures.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // empty and says why in Spanish, nothing is written anywhere else, and the
 // memory and disk the work takes stay bounded whatever the zip claims.
 
-#include "app/fsname.h"
-#include "app/syserror.h"
+#include "core/fsname.h"
+#include "core/syserror.h"
 #include "fixtures.h"
 #include "library/zipconstants.h"
 #include "library/zipsong.h"

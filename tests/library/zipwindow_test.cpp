@@ -2,8 +2,8 @@
 // hostile one plays nothing and the playlist goes on. The player is a fake
 // that records what it is asked; the zips are made by hostile_zips.py.
 
-#include "app/errorreport.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
 
 #include "fixtures.h"

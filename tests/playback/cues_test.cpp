@@ -1,10 +1,10 @@
 // The cue keys on the main window, with a fake sound player that records
 // the files asked for.
 
-#include "app/controls.h"
-#include "app/errorreport.h"
-#include "app/errors.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "core/errorreport.h"
+#include "core/errors.h"
+#include "widgets/speedbutton.h"
 #include "fixtures.h"
 #include "playback/cues.h"
 

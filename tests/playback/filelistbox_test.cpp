@@ -1,4 +1,4 @@
-#include "app/errors.h"
+#include "core/errors.h"
 #include "playback/filelistbox.h"
 
 #include "folderfixture.h"

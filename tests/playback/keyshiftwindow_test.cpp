@@ -1,7 +1,8 @@
 // "+" and "-" in the real window: the key map's rules, the bounds, and the
 // key indicator at the top right of the video.
 
-#include "app/controls.h"
+#include "widgets/controls.h"
+#include "playback/soundpart.h"
 #include "app/layout.h"
 #include "download/windowpump.h"
 #include "fixtures.h"
@@ -31,7 +32,7 @@ protected:
         f.player->play();
     }
     QWindow *window() { return f.form->windowHandle(); }
-    Panel *indicator() { return f.form->PanelTono; }
+    Panel *indicator() { return f.form->sound->PanelTono; }
 
     FormFixture f;
 };
@@ -201,7 +202,7 @@ TEST(KeyShiftRealPlayer, NoSongNoKeyAndEachSongStartsInItsOwnKey)
     makeMp4(f.folder.media() + QStringLiteral("/1.mp4"), 30);
     f.form->refreshPlaylist();
     QWindow *w = f.form->windowHandle();
-    Panel *indicator = f.form->PanelTono;
+    Panel *indicator = f.form->sound->PanelTono;
     const auto noKeyChange = [&](const char *when) {
         const int before = f.mpv->keyShift();
         typeEveryKeyChange(w);

@@ -13,7 +13,7 @@
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

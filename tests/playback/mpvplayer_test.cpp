@@ -11,7 +11,7 @@
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 
 #include <QTest>
 #include <cstdio>

@@ -1,9 +1,9 @@
 // The real cue player: libmpv with a null audio output, so the sound runs
 // its course at real speed without a sound card.
 
-#include "app/controls.h"
-#include "app/errors.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "core/errors.h"
+#include "widgets/speedbutton.h"
 #include "fixtures.h"
 #include "playback/cues.h"
 #include "playback/mpvsoundplayer.h"

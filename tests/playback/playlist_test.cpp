@@ -1,5 +1,5 @@
-#include "app/errors.h"
-#include "app/fsname.h"
+#include "core/errors.h"
+#include "core/fsname.h"
 #include "playback/playlist.h"
 
 #include "folderfixture.h"

@@ -1,8 +1,8 @@
 // Next on the window with the real libmpv player and real mp4 files.
 
-#include "app/controls.h"
-#include "app/errorreport.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "core/errorreport.h"
+#include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
 #include "download/downloadconstants.h"
 #include "playback/mpvvideoplayer.h"

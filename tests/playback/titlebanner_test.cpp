@@ -1,5 +1,5 @@
-#include "app/errors.h"
-#include "app/controls.h"
+#include "core/errors.h"
+#include "core/settingfile.h"
 #include "playback/titlebanner.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The transport commands on the main window, with a fake player that records
 // what it is asked and real files in a temporary program folder.
 
-#include "app/controls.h"
-#include "app/errorreport.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "core/errorreport.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
 
 #include "fixtures.h"
@@ -431,8 +431,8 @@ TEST_F(Transport, BannerLooksAsDesigned)
     EXPECT_EQ(banner->font().family(), "Tahoma");
     EXPECT_FALSE(banner->isVisible());
     EXPECT_EQ(form().FileListBox1->parentWidget(), form().Panel5);
-    // Below the search box.
-    EXPECT_EQ(form().FileListBox1->geometry(), QRect(6, 104, 411, 223));
+    // In its own place; the search is on a page below it.
+    EXPECT_EQ(form().FileListBox1->geometry(), QRect(6, 80, 411, 223));
 }
 
 } // namespace

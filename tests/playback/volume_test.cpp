@@ -4,7 +4,9 @@
 // and measured: what the keys do to the sound, and that the level and the
 // mute hold from one song to the next.
 
-#include "app/controls.h"
+#include "widgets/controls.h"
+#include "library/librarypart.h"
+#include "playback/soundpart.h"
 #include "cdgwriter.h"
 #include "download/windowpump.h"
 #include "fixtures.h"
@@ -32,7 +34,7 @@ using namespace lirana::test;
 
 namespace {
 
-const QString kNivel = QString::fromLatin1(playback::kVolumeSettingFile);
+const QString kNivel = QString::fromLatin1(playback::kLevelSettingFile);
 
 class VolumeWindow : public ::testing::Test {
 protected:
@@ -44,7 +46,7 @@ protected:
                && QTest::qWaitFor([&] { return QApplication::focusWidget() == f.form->Button1; }, 10000);
     }
     QWindow *window() { return f.form->windowHandle(); }
-    Panel *indicator() { return f.form->PanelTono; }
+    Panel *indicator() { return f.form->sound->PanelTono; }
     // Typed on the focus sink, one character after another.
     void type(const QString &keys)
     {
@@ -144,7 +146,7 @@ TEST_F(VolumeWindow, TheLevelShowsInTheKeysPlaceEvenWithNoSong)
     // Each press shows it for the full two seconds again.
     QTest::qWait(1200);
     type(QStringLiteral("m"));
-    EXPECT_GT(w.TimerTono->remainingTime(), 1500);
+    EXPECT_GT(w.sound->TimerTono->remainingTime(), 1500);
     EXPECT_SOON(!indicator()->isVisible());
 }
 
@@ -286,12 +288,12 @@ TEST_F(VolumeWindow, TheKeysFollowTheCommandKeyRules)
         f.player->setMuted(false);
         f.player->calls.clear();
         indicator()->hide();
-        w.EditBuscar->clear();
+        w.library->EditBuscar->clear();
         w.Panel5->setVisible(c.focus != Focus::Sink);
         switch (c.focus) {
         case Focus::Sink: w.Button1->setFocus(); break;
         case Focus::PathBox: w.Edit22->setFocus(); break;
-        case Focus::Search: w.EditBuscar->setFocus(); break;
+        case Focus::Search: w.library->EditBuscar->setFocus(); break;
         case Focus::List: w.FileListBox1->setFocus(); break;
         }
         QTest::sendKeyEvent(QTest::Press, window(), c.key, QString::fromLatin1(c.text), c.mods);
@@ -306,10 +308,10 @@ TEST_F(VolumeWindow, TheKeysFollowTheCommandKeyRules)
     }
     // The search box takes the character as text.
     w.Panel5->show();
-    w.EditBuscar->clear();
-    w.EditBuscar->setFocus();
+    w.library->EditBuscar->clear();
+    w.library->EditBuscar->setFocus();
     QTest::keyClick(window(), 'm');
-    EXPECT_EQ(w.EditBuscar->text(), QStringLiteral("m"));
+    EXPECT_EQ(w.library->EditBuscar->text(), QStringLiteral("m"));
 }
 
 TEST_F(VolumeWindow, KeysTypedWhileADownloadWaitsActOnlyAfterIt)
@@ -402,7 +404,7 @@ TEST(VolumeRealPlayer, TheKeysSilenceTheSongBringItBackAndLowerIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.form.get(), kWindowWaitMs));
     ASSERT_SOON(QApplication::focusWidget() == f.form->Button1);
     QWindow *w = f.form->windowHandle();
-    Panel *indicator = f.form->PanelTono;
+    Panel *indicator = f.form->sound->PanelTono;
 
     // Each stretch lasts three seconds of the song, whatever the machine's pace.
     QTest::keyClick(w, 's');

@@ -4,6 +4,7 @@
 // phones watch.
 
 #include "../playback/realform.h"
+#include "requests/phonespart.h"
 #include "fixtures.h"
 #include "phoneclient.h"
 
@@ -81,8 +82,8 @@ public:
         ASSERT_TRUE(writeServerSettings(form->folder.path(), freePort()));
         form->form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
-        form->form->CheckBoxPedidos->click();
-        ASSERT_TRUE(form->form->CheckBoxPedidos->isChecked()) << form->dialogs->messages().join('\n').toStdString();
+        form->form->phones->CheckBoxPedidos->click();
+        ASSERT_TRUE(form->form->phones->CheckBoxPedidos->isChecked()) << form->dialogs->messages().join('\n').toStdString();
     }
 
     // The driver's next summary line; the window's event loop keeps turning
@@ -111,7 +112,7 @@ TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
 {
     ASSERT_NO_FATAL_FAILURE(startWindow());
     TForm1 &window = *form->form;
-    const QString url = window.pedidosUrl();
+    const QString url = window.phones->pedidosUrl();
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:"))) << url.toStdString();
 
     driver.start(QString::fromLatin1(kPython), {QString::fromLatin1(kDriver), url, work.path()});
@@ -123,16 +124,16 @@ TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
     ASSERT_TRUE(asked) << "no summary from the driver";
     ASSERT_EQ(asked->value("fase").toInt(), 1) << QJsonDocument(*asked).toJson().toStdString();
 
-    EXPECT_EQ(lines(*window.ListBoxCola),
+    EXPECT_EQ(lines(*window.phones->ListBoxCola),
               QStringList({QStringLiteral("Ana — Canción Única"), QStringLiteral("<b>Beto</b> — Bésame")}));
 
     // The host sings the first request on the real player.
     QTest::keyClick(window.windowHandle(), 's');
     EXPECT_TRUE(window.WindowsMediaPlayer1->url().endsWith(QStringLiteral("/Canción Única.mp4")))
         << window.WindowsMediaPlayer1->url().toStdString();
-    EXPECT_TRUE(window.PanelCanta->isVisible());
-    EXPECT_EQ(window.PanelCanta->caption(), QStringLiteral("Canta: Ana — Canción Única"));
-    EXPECT_EQ(lines(*window.ListBoxCola), QStringList({QStringLiteral("<b>Beto</b> — Bésame")}));
+    EXPECT_TRUE(window.phones->PanelCanta->isVisible());
+    EXPECT_EQ(window.phones->PanelCanta->caption(), QStringLiteral("Canta: Ana — Canción Única"));
+    EXPECT_EQ(lines(*window.phones->ListBoxCola), QStringList({QStringLiteral("<b>Beto</b> — Bésame")}));
     ASSERT_SOON_WITHIN(window.WindowsMediaPlayer1->hasSong(), 30000);
     EXPECT_TRUE(form->advancesSoon()) << "the song plays";
 

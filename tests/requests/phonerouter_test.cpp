@@ -4,7 +4,7 @@
 
 #include "requests/phonerouter.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "requests/requestsconstants.h"
 #include "../playback/folderfixture.h"
 #include "fixtures.h"

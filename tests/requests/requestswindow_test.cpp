@@ -3,13 +3,14 @@
 // request, the "Canta:" banner and the way-in screen. A fake player records
 // what is played; the songs are real files, the requests real HTTP.
 
-#include "app/errorreport.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "requests/phonespart.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
 #include "requests/phonesscreen.h"
 #include "requests/songqueue.h"
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include "../playback/folderfixture.h"
 #include "fixtures.h"
@@ -46,12 +47,12 @@ public:
 
     TForm1 &form() { return *fx.form; }
     QString media(const QString &name) const { return fx.folder.media() + "/" + name; }
-    QString api(const QString &call) { return form().pedidosUrl() + "api/" + call; }
+    QString api(const QString &call) { return form().phones->pedidosUrl() + "api/" + call; }
     void press(SpeedButton *b) { guarded([b] { b->click(); }); }
     void switchOn()
     {
-        form().CheckBoxPedidos->click();
-        ASSERT_TRUE(form().CheckBoxPedidos->isChecked()) << fx.dialogs->messages().join("\n").toStdString();
+        form().phones->CheckBoxPedidos->click();
+        ASSERT_TRUE(form().phones->CheckBoxPedidos->isChecked()) << fx.dialogs->messages().join("\n").toStdString();
     }
     QString songId(const QString &query)
     {
@@ -71,43 +72,47 @@ public:
 
 TEST_F(RequestsWindow, OffByDefaultListensOnNothingAndNextGoesThroughTheFolder)
 {
-    EXPECT_FALSE(form().CheckBoxPedidos->isChecked());
-    EXPECT_EQ(form().CheckBoxPedidos->text(), "Pedidos por celular");
-    EXPECT_TRUE(form().pedidosUrl().isEmpty());
+    EXPECT_FALSE(form().phones->CheckBoxPedidos->isChecked());
+    EXPECT_EQ(form().phones->CheckBoxPedidos->text(), "Pedidos por celular");
+    EXPECT_TRUE(form().phones->pedidosUrl().isEmpty());
     QTcpSocket probe;
     probe.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(probe.waitForConnected(2000));
-    EXPECT_FALSE(form().ListBoxCola->isVisibleTo(form().Panel5));
+    placeIn(form().phones->ListBoxCola, form().Panel5);
+    EXPECT_FALSE(form().phones->ListBoxCola->isVisibleTo(form().Panel5));
 
     QTest::keyClick(form().windowHandle(), 'q');
-    EXPECT_FALSE(form().PanelPedidos->isVisible());
+    EXPECT_FALSE(form().phones->PanelPedidos->isVisible());
     QTest::keyClick(form().windowHandle(), 's');
     EXPECT_EQ(fx.player->played.constLast(), media("Balada.mp4"));
 }
 
 TEST_F(RequestsWindow, SwitchServesTheKeyedPageAndComesBackAtTheNextStart)
 {
+    const QRect panel = form().Panel5->geometry();
     switchOn();
+    EXPECT_EQ(form().Panel5->geometry(), panel) << "the queue shows on its page; the panel keeps its size";
     EXPECT_TRUE(switchSaved());
-    const QString url = form().pedidosUrl();
+    const QString url = form().phones->pedidosUrl();
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/k/").arg(port))) << url.toStdString();
     EXPECT_GE(url.section('/', 4, 4).size(), 16) << "at least 96 bits of key";
-    EXPECT_TRUE(form().ListBoxCola->isVisibleTo(form().Panel5));
-    EXPECT_TRUE(form().Panel5->rect().contains(form().ListBoxCola->geometry()));
-    EXPECT_TRUE(form().Panel5->rect().contains(form().ButtonPrimero->geometry()));
+    EXPECT_TRUE(form().Panel5->rect().contains(placeIn(form().phones->ListBoxCola, form().Panel5)));
+    EXPECT_TRUE(form().Panel5->rect().contains(placeIn(form().phones->ButtonPrimero, form().Panel5)));
+    EXPECT_TRUE(form().phones->ListBoxCola->isVisibleTo(form().Panel5));
     EXPECT_LE(form().Panel5->geometry().bottom(), form().height() - 1) << "the taller panel stays in the window";
     EXPECT_EQ(http("GET", url).status, 200);
     EXPECT_EQ(http("GET", QStringLiteral("http://127.0.0.1:%1/").arg(port)).status, 404);
 
     fx.restart();
-    ASSERT_TRUE(form().CheckBoxPedidos->isChecked());
-    EXPECT_TRUE(form().Panel5->rect().contains(form().ListBoxCola->geometry())) << "switched on at start";
-    const QString again = form().pedidosUrl();
+    ASSERT_TRUE(form().phones->CheckBoxPedidos->isChecked());
+    EXPECT_TRUE(form().Panel5->rect().contains(placeIn(form().phones->ListBoxCola, form().Panel5)));
+    EXPECT_TRUE(form().phones->ListBoxCola->isVisibleTo(form().Panel5)) << "switched on at start";
+    const QString again = form().phones->pedidosUrl();
     EXPECT_NE(again, url) << "a new key at every start";
     EXPECT_EQ(http("GET", url).status, 404);
     EXPECT_EQ(http("GET", again).status, 200);
 
-    form().CheckBoxPedidos->click();
+    form().phones->CheckBoxPedidos->click();
     EXPECT_FALSE(switchSaved());
     EXPECT_EQ(http("GET", again).status, 0) << "nothing listens once the switch is off";
 }
@@ -116,22 +121,22 @@ TEST_F(RequestsWindow, PortInUseSaysSoOnceAndTheSwitchGoesBackOff)
 {
     QTcpServer squatter;
     ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, port));
-    form().CheckBoxPedidos->click();
-    EXPECT_FALSE(form().CheckBoxPedidos->isChecked());
+    form().phones->CheckBoxPedidos->click();
+    EXPECT_FALSE(form().phones->CheckBoxPedidos->isChecked());
     EXPECT_FALSE(switchSaved());
     ASSERT_EQ(fx.dialogs->messages().size(), 1);
     EXPECT_TRUE(fx.dialogs->messages().first().contains(QString::number(port)));
-    EXPECT_TRUE(form().pedidosUrl().isEmpty());
+    EXPECT_TRUE(form().phones->pedidosUrl().isEmpty());
 }
 
 TEST_F(RequestsWindow, NewKeyShutsOutEveryPhone)
 {
     switchOn();
-    const QString old = form().pedidosUrl();
-    form().ButtonNuevaClave->click();
-    EXPECT_NE(form().pedidosUrl(), old);
+    const QString old = form().phones->pedidosUrl();
+    form().phones->ButtonNuevaClave->click();
+    EXPECT_NE(form().phones->pedidosUrl(), old);
     EXPECT_EQ(http("GET", old + "api/cola").status, 404);
-    EXPECT_EQ(http("GET", form().pedidosUrl() + "api/cola").status, 200);
+    EXPECT_EQ(http("GET", form().phones->pedidosUrl() + "api/cola").status, 200);
 }
 
 TEST_F(RequestsWindow, QueueFromPhonesIsSungInFairTurnsAndTheHostKeepsOrder)
@@ -141,46 +146,46 @@ TEST_F(RequestsWindow, QueueFromPhonesIsSungInFairTurnsAndTheHostKeepsOrder)
     ASSERT_EQ(ask("Ana", "cumbia").status, 201);
     ASSERT_EQ(ask("Bob", "zamba").status, 201);
     ASSERT_EQ(ask("<b>Eve</b>", "balada").status, 201);
-    EXPECT_EQ(lines(*form().ListBoxCola),
+    EXPECT_EQ(lines(*form().phones->ListBoxCola),
               QStringList({"Ana — Canción de Ana", "Bob — Zamba", "<b>Eve</b> — Balada", "Ana — Cumbia"}));
 
     // "s" sings the first request, and the banner names its singer.
     QTest::keyClick(form().windowHandle(), 's');
     EXPECT_EQ(fx.player->played.constLast(), media("Canción de Ana.mp4"));
-    EXPECT_TRUE(form().PanelCanta->isVisible());
-    EXPECT_EQ(form().PanelCanta->caption(), "Canta: Ana — Canción de Ana");
+    EXPECT_TRUE(form().phones->PanelCanta->isVisible());
+    EXPECT_EQ(form().phones->PanelCanta->caption(), "Canta: Ana — Canción de Ana");
     EXPECT_EQ(form().FileListBox1->Items(form().FileListBox1->ItemIndex()), "Canción de Ana.mp4");
     const QJsonObject state = http("GET", api("estado")).json().toObject();
     EXPECT_EQ(state.value("cantando").toObject().value("cantante").toString(), "Ana");
     EXPECT_EQ(state.value("cola").toArray().size(), 3);
-    ASSERT_SOON(!form().PanelCanta->isVisible());
+    ASSERT_SOON(!form().phones->PanelCanta->isVisible());
     ASSERT_SOON(!form().Panel2->isVisible());  // the cover, and the way in over it, go
-    EXPECT_FALSE(form().PanelPedidos->isVisible());
+    EXPECT_FALSE(form().phones->PanelPedidos->isVisible());
 
     // The host moves the last to the top and removes Bob's.
-    form().ListBoxCola->setCurrentRow(2);
-    form().ButtonPrimero->click();
-    EXPECT_EQ(lines(*form().ListBoxCola),
+    form().phones->ListBoxCola->setCurrentRow(2);
+    form().phones->ButtonPrimero->click();
+    EXPECT_EQ(lines(*form().phones->ListBoxCola),
               QStringList({"Ana — Cumbia", "Bob — Zamba", "<b>Eve</b> — Balada"}));
-    form().ListBoxCola->setCurrentRow(1);
-    form().ButtonQuitar->click();
-    EXPECT_EQ(lines(*form().ListBoxCola), QStringList({"Ana — Cumbia", "<b>Eve</b> — Balada"}));
+    form().phones->ListBoxCola->setCurrentRow(1);
+    form().phones->ButtonQuitar->click();
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Ana — Cumbia", "<b>Eve</b> — Balada"}));
 
     // The song ends: the way-in screen shows instead of black until the next song.
     fx.player->finish();
-    EXPECT_TRUE(form().PanelPedidos->isVisible());
+    EXPECT_TRUE(form().phones->PanelPedidos->isVisible());
     QTest::keyClick(form().Button1, Qt::Key_Return);  // Enter on the focus sink is "s"
     EXPECT_EQ(fx.player->played.constLast(), media("Cumbia.mp4"));
-    EXPECT_FALSE(form().PanelPedidos->isVisible());
+    EXPECT_FALSE(form().phones->PanelPedidos->isVisible());
 
     // "q" shows and hides it over the video.
     QTest::keyClick(form().windowHandle(), 'q');
-    EXPECT_TRUE(form().PanelPedidos->isVisible());
+    EXPECT_TRUE(form().phones->PanelPedidos->isVisible());
     QTest::keyClick(form().windowHandle(), 'q');
-    EXPECT_FALSE(form().PanelPedidos->isVisible());
+    EXPECT_FALSE(form().phones->PanelPedidos->isVisible());
 
     // Previous still goes through the folder; with the switch off, so does Next.
-    form().CheckBoxPedidos->click();
+    form().phones->CheckBoxPedidos->click();
     QTest::keyClick(form().windowHandle(), 's');
     EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
 }
@@ -198,7 +203,7 @@ TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)
 
     ASSERT_TRUE(QFile::remove(media("Cumbia.mp4")));
     fx.restart();
-    EXPECT_EQ(lines(*form().ListBoxCola), QStringList({"Ana — Balada", "Carla — Zamba"}));
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Ana — Balada", "Carla — Zamba"}));
     EXPECT_TRUE(fx.dialogs->messages().isEmpty()) << "a gone song is dropped without a word";
 }
 

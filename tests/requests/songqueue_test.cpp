@@ -3,7 +3,7 @@
 
 #include "requests/songqueue.h"
 
-#include "app/fsname.h"
+#include "core/fsname.h"
 #include "requests/requestsconstants.h"
 #include "fixtures.h"
 

@@ -1,8 +1,9 @@
 // A real song with the real libmpv player on either video path, on the
 // singers' screen and back: what each screen shows is read off the X server.
 
-#include "app/errorreport.h"
-#include "app/speedbutton.h"
+#include "core/errorreport.h"
+#include "screens/stagepart.h"
+#include "widgets/speedbutton.h"
 #include "playback/mpvvideopath.h"
 #include "playback/mpvvideoplayer.h"
 #include "screens/consolepicture.h"
@@ -61,10 +62,10 @@ struct RoomForm {
     }
     void choose(const QString &text) const
     {
-        const int index = form->ComboBoxPantalla->findText(text);
+        const int index = form->stage->ComboBoxPantalla->findText(text);
         ASSERT_GE(index, 0);
-        form->ComboBoxPantalla->setCurrentIndex(index);
-        emit form->ComboBoxPantalla->activated(index);
+        form->stage->ComboBoxPantalla->setCurrentIndex(index);
+        emit form->stage->ComboBoxPantalla->activated(index);
     }
     bool advancesSoon() const
     {
@@ -110,15 +111,15 @@ TEST_P(SingersVideo, TheSongGoesToTheTelevisionAndBackWithoutAPause)
 
     // Moved while it plays.
     f.choose(QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NE(f.form->stage->FormCantantes, nullptr);
     EXPECT_EQ(f.mpv->path(), GetParam()) << "the same view, not a fallback";
     EXPECT_SOON(greenShare(screenPicture(kTelevision)) > 0.99) << "the song fills the television";
     EXPECT_FALSE(f.mpv->paused());
     EXPECT_TRUE(f.advancesSoon());
-    EXPECT_EQ(f.mpv->window(), f.form->FormCantantes);
+    EXPECT_EQ(f.mpv->window(), f.form->stage->FormCantantes);
     // The host's window shows no video of its own: black around the picture.
     const QImage console = f.consoleVideoArea();
-    const QRect picture = f.form->PanelConsola->pictureRect();
+    const QRect picture = f.form->stage->PanelConsola->pictureRect();
     EXPECT_GT(picture.top(), 10);
     EXPECT_EQ(shareOf(console, QRect(0, 0, console.width(), picture.top() - 2), isBlack), 1.0);
 
@@ -134,7 +135,7 @@ TEST_P(SingersVideo, TheSongGoesToTheTelevisionAndBackWithoutAPause)
     EXPECT_TRUE(kLaptopGeometry.contains(box.frameGeometry()));
     EXPECT_TRUE(kLaptopGeometry.contains(f.form->geometry()));
     EXPECT_EQ(greenShare(screenPicture(kTelevision)), 1.0) << "not one pixel of theirs on the television";
-    EXPECT_NE(QApplication::activeWindow(), f.form->FormCantantes);
+    EXPECT_NE(QApplication::activeWindow(), f.form->stage->FormCantantes);
     box.close();
     f.form->Panel3->hide();
     f.form->Label58Click();
@@ -143,7 +144,7 @@ TEST_P(SingersVideo, TheSongGoesToTheTelevisionAndBackWithoutAPause)
 
     // Unplugged: back in the one window at once, playing on, no message.
     ASSERT_TRUE(unplugTelevision());
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
     EXPECT_EQ(f.mpv->window(), f.form.get());
     EXPECT_FALSE(f.mpv->paused());
     EXPECT_TRUE(f.advancesSoon());
@@ -152,7 +153,7 @@ TEST_P(SingersVideo, TheSongGoesToTheTelevisionAndBackWithoutAPause)
 
     // Plugged back: the singers' window returns with the song.
     ASSERT_TRUE(plugTelevision());
-    ASSERT_SOON(f.form->FormCantantes != nullptr);
+    ASSERT_SOON(f.form->stage->FormCantantes != nullptr);
     EXPECT_SOON(greenShare(screenPicture(kTelevision)) > 0.99);
     EXPECT_FALSE(f.mpv->paused());
     EXPECT_TRUE(f.advancesSoon());
@@ -165,11 +166,11 @@ TEST_P(SingersVideo, ConsolePictureShowsTheRoom)
     RoomForm f(GetParam());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get(), kWindowWaitMs));
     f.choose(QStringLiteral("DUMMY1 — 1920 × 1080"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
+    ASSERT_NE(f.form->stage->FormCantantes, nullptr);
     lirana::guarded([&] { f.form->SpeedButton1->click(); });
     ASSERT_SOON_WITHIN(f.mpv->position() > 0.2 && !f.form->Panel2->isVisible(), 20000);
     ASSERT_SOON(greenShare(screenPicture(kTelevision)) > 0.99);
-    const QRect picture = f.form->PanelConsola->pictureRect().translated(f.form->PanelConsola->pos());
+    const QRect picture = f.form->stage->PanelConsola->pictureRect().translated(f.form->stage->PanelConsola->pos());
     const auto consolePicture = [&] {
         return screenPicture(kLaptop).copy(QRect(f.form->mapToGlobal(picture.topLeft()), picture.size()));
     };

@@ -2,7 +2,10 @@
 // room sees, and screens unplugged and plugged back, on the window built on
 // fakes.
 
-#include "app/focussink.h"
+#include "widgets/focussink.h"
+#include "playback/soundpart.h"
+#include "requests/phonespart.h"
+#include "screens/stagepart.h"
 #include "requests/phonesscreen.h"
 #include "screens/consolepicture.h"
 #include "screens/singerswindow.h"
@@ -29,18 +32,18 @@ const QString kSetting = QStringLiteral("Config/Pantalla.txt");
 QStringList listTexts(const TForm1 &form)
 {
     QStringList texts;
-    for (int i = 0; i < form.ComboBoxPantalla->count(); ++i)
-        texts << form.ComboBoxPantalla->itemText(i);
+    for (int i = 0; i < form.stage->ComboBoxPantalla->count(); ++i)
+        texts << form.stage->ComboBoxPantalla->itemText(i);
     return texts;
 }
 
 // As the host picks a line of the list.
 void choose(TForm1 &form, const QString &text)
 {
-    const int index = form.ComboBoxPantalla->findText(text);
+    const int index = form.stage->ComboBoxPantalla->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    form.ComboBoxPantalla->setCurrentIndex(index);
-    emit form.ComboBoxPantalla->activated(index);
+    form.stage->ComboBoxPantalla->setCurrentIndex(index);
+    emit form.stage->ComboBoxPantalla->activated(index);
 }
 
 const QString kTelevisionEntry = QStringLiteral("DUMMY1 — 1920 × 1080");
@@ -49,14 +52,14 @@ const QString kTelevisionEntry = QStringLiteral("DUMMY1 — 1920 × 1080");
 void chooseTelevision(TForm1 &form)
 {
     choose(form, kTelevisionEntry);
-    ASSERT_NE(form.FormCantantes, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.FormCantantes, kWindowWaitMs));
+    ASSERT_NE(form.stage->FormCantantes, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.stage->FormCantantes, kWindowWaitMs));
 }
 
 QList<QWidget *> roomWidgets(const TForm1 &form)
 {
-    return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.PanelPedidos, form.Panel4, form.PanelCanta,
-            form.PanelTono};
+    return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.phones->PanelPedidos, form.Panel4, form.phones->PanelCanta,
+            form.sound->PanelTono};
 }
 
 // Where every widget that travels is, and how the window stacks its own.
@@ -100,18 +103,18 @@ TEST_F(SingersWindowTest, TheListNamesNoneAndEveryScreenAndNothingElseChanges)
     FormFixture f;
     EXPECT_EQ(listTexts(*f.form), (QStringList{QStringLiteral("Ninguna"), QStringLiteral("DUMMY0 — 1024 × 768"),
                                                kTelevisionEntry}));
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentIndex(), 0);
-    EXPECT_EQ(f.form->LabelPantalla->text(), QStringLiteral("Pantalla de cantantes"));
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentIndex(), 0);
+    EXPECT_EQ(f.form->stage->LabelPantalla->text(), QStringLiteral("Pantalla de cantantes"));
     // Nothing chosen: one window, nothing written.
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
-    EXPECT_FALSE(f.form->PanelConsola->isVisible());
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
+    EXPECT_FALSE(f.form->stage->PanelConsola->isVisible());
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
     EXPECT_FALSE(QFile::exists(f.folder.file(kSetting)));
     // The row lies inside the panel, and the panel inside the window.
     f.form->SpeedButton25->click();
-    EXPECT_TRUE(f.form->Panel5->rect().contains(f.form->ComboBoxPantalla->geometry()));
+    EXPECT_TRUE(f.form->Panel5->rect().contains(placeIn(f.form->stage->ComboBoxPantalla, f.form->Panel5)));
     EXPECT_TRUE(f.form->rect().contains(f.form->Panel5->geometry()));
-    EXPECT_TRUE(f.form->ComboBoxPantalla->isVisible());
+    EXPECT_TRUE(f.form->stage->ComboBoxPantalla->isVisible());
 }
 
 TEST_F(SingersWindowTest, TheListFollowsScreensPluggedAndUnpluggedWhileOpen)
@@ -130,11 +133,11 @@ TEST_F(SingersWindowTest, ChoosingTheTelevisionSavesItAndCoversItWithTheRoom)
     FormFixture f;
     const Places home(*f.form);
     const QRect videoArea = f.form->WindowsMediaPlayer1->widget()->geometry();
-    const QRect indicator = f.form->PanelTono->geometry();
+    const QRect indicator = f.form->sound->PanelTono->geometry();
     choose(*f.form, kTelevisionEntry);
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY1"));
-    ASSERT_NE(f.form->FormCantantes, nullptr);
-    lirana::SingersWindow *stage = f.form->FormCantantes;
+    ASSERT_NE(f.form->stage->FormCantantes, nullptr);
+    lirana::SingersWindow *stage = f.form->stage->FormCantantes;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(stage, kWindowWaitMs));
 
     // Borderless, exactly on the television, no pointer, never the keyboard.
@@ -154,20 +157,20 @@ TEST_F(SingersWindowTest, ChoosingTheTelevisionSavesItAndCoversItWithTheRoom)
     const QRect whole(QPoint(), kTelevisionGeometry.size());
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), whole);
     EXPECT_EQ(f.form->Panel2->geometry(), whole);
-    EXPECT_EQ(f.form->PanelPedidos->geometry(), whole);
+    EXPECT_EQ(f.form->phones->PanelPedidos->geometry(), whole);
     EXPECT_EQ(f.form->Panel4->pos(), home.places[3].geometry.topLeft() - videoArea.topLeft());
-    EXPECT_EQ(f.form->PanelCanta->geometry(),
+    EXPECT_EQ(f.form->phones->PanelCanta->geometry(),
               QRect(0, whole.height() - home.places[4].geometry.height(), whole.width(),
                     home.places[4].geometry.height()));
-    EXPECT_EQ(whole.right() - f.form->PanelTono->geometry().right(), videoArea.right() - indicator.right());
-    EXPECT_EQ(f.form->PanelTono->y(), indicator.y() - videoArea.y());
+    EXPECT_EQ(whole.right() - f.form->sound->PanelTono->geometry().right(), videoArea.right() - indicator.right());
+    EXPECT_EQ(f.form->sound->PanelTono->y(), indicator.y() - videoArea.y());
     // The cover shows there, its button stays with the host.
     EXPECT_TRUE(f.form->Panel2->isVisible());
     EXPECT_EQ(f.form->Button4->window(), f.form.get());
     EXPECT_TRUE(f.form->Button4->isVisible());
     // The console's picture in the video's place on the host's window.
-    EXPECT_TRUE(f.form->PanelConsola->isVisible());
-    EXPECT_EQ(f.form->PanelConsola->geometry(), videoArea);
+    EXPECT_TRUE(f.form->stage->PanelConsola->isVisible());
+    EXPECT_EQ(f.form->stage->PanelConsola->geometry(), videoArea);
     // The host's window keeps the keyboard.
     EXPECT_SOON(QApplication::activeWindow() == f.form.get());
     EXPECT_EQ(QApplication::focusWidget(), f.form->Button1);
@@ -175,8 +178,8 @@ TEST_F(SingersWindowTest, ChoosingTheTelevisionSavesItAndCoversItWithTheRoom)
     choose(*f.form, QStringLiteral("Ninguna"));
     EXPECT_TRUE(QFile::exists(f.folder.file(kSetting)));
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray());
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
-    EXPECT_FALSE(f.form->PanelConsola->isVisible());
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
+    EXPECT_FALSE(f.form->stage->PanelConsola->isVisible());
     EXPECT_TRUE(Places(*f.form) == home) << "every widget back where it was, stacked as it was";
     EXPECT_TRUE(f.form->Panel2->isVisible());
     EXPECT_TRUE(f.dialogs->shown.isEmpty());
@@ -193,11 +196,11 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
     f.form->Panel4->show();
     f.form->resize(1000, 700);
     choose(*f.form, QStringLiteral("Ninguna"));
-    ASSERT_EQ(f.form->FormCantantes, nullptr);
+    ASSERT_EQ(f.form->stage->FormCantantes, nullptr);
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), QRect(0, 17, 1000, 683));
     EXPECT_EQ(f.form->Panel2->geometry(), QRect(0, 17, 1000, 683));
-    EXPECT_EQ(f.form->PanelCanta->geometry().bottom(), 699);
-    EXPECT_EQ(f.form->PanelTono->x(), before.places[5].geometry.x() + 140);
+    EXPECT_EQ(f.form->phones->PanelCanta->geometry().bottom(), 699);
+    EXPECT_EQ(f.form->sound->PanelTono->x(), before.places[5].geometry.x() + 140);
     EXPECT_EQ(f.form->Panel4->geometry(), before.places[3].geometry);
     EXPECT_TRUE(f.form->Panel2->isHidden());
     EXPECT_TRUE(f.form->Panel4->isVisible());
@@ -213,7 +216,7 @@ TEST_F(SingersWindowTest, AKeyThatReachesTheSingersWindowActsOnTheConsole)
 {
     FormFixture f;
     ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
-    QTest::keyClick(f.form->FormCantantes, Qt::Key_T, Qt::NoModifier);
+    QTest::keyClick(f.form->stage->FormCantantes, Qt::Key_T, Qt::NoModifier);
     EXPECT_TRUE(f.form->Panel5->isVisible()) << "t: the control panel, on the console";
     EXPECT_EQ(f.form->Panel5->window(), f.form.get());
     EXPECT_EQ(QApplication::activeWindow(), f.form.get());
@@ -226,7 +229,7 @@ TEST_F(SingersWindowTest, TheConsolesOwnScreenGivesOneWindow)
     ASSERT_EQ(f.form->screen()->name(), kLaptop);
     choose(*f.form, QStringLiteral("DUMMY0 — 1024 × 768"));
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY0"));
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
 }
 
@@ -235,11 +238,11 @@ TEST_F(SingersWindowTest, TheSavedScreenIsAppliedAtStart)
     FormFixture f(true, false);
     touch(f.folder.file(kSetting), "DUMMY1\r\n");
     f.restart();
-    ASSERT_NE(f.form->FormCantantes, nullptr);
-    EXPECT_EQ(f.form->FormCantantes->geometry(), kTelevisionGeometry);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), kTelevisionEntry);
-    EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form->FormCantantes);
-    EXPECT_TRUE(f.form->PanelConsola->isVisible());
+    ASSERT_NE(f.form->stage->FormCantantes, nullptr);
+    EXPECT_EQ(f.form->stage->FormCantantes->geometry(), kTelevisionGeometry);
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentText(), kTelevisionEntry);
+    EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form->stage->FormCantantes);
+    EXPECT_TRUE(f.form->stage->PanelConsola->isVisible());
     EXPECT_SOON(QApplication::activeWindow() == f.form.get());
     EXPECT_TRUE(f.dialogs->shown.isEmpty());
 }
@@ -250,13 +253,13 @@ TEST_F(SingersWindowTest, ASavedScreenNotConnectedMeansOneWindowUntilItIsPlugged
     FormFixture f(true, false);
     touch(f.folder.file(kSetting), "DUMMY1");
     f.restart();
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — sin conectar"));
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — sin conectar"));
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
     ASSERT_TRUE(plugTelevision());
-    ASSERT_SOON(f.form->FormCantantes != nullptr);
-    EXPECT_SOON(f.form->FormCantantes->geometry() == kTelevisionGeometry);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), kTelevisionEntry);
+    ASSERT_SOON(f.form->stage->FormCantantes != nullptr);
+    EXPECT_SOON(f.form->stage->FormCantantes->geometry() == kTelevisionGeometry);
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentText(), kTelevisionEntry);
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY1")) << "the file is left as it was";
 }
 
@@ -266,16 +269,16 @@ TEST_F(SingersWindowTest, UnpluggedTheRoomComesBackAtOncePluggedTheWindowReturns
     const Places home(*f.form);
     ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
     ASSERT_TRUE(unplugTelevision());
-    EXPECT_EQ(f.form->FormCantantes, nullptr);
+    EXPECT_EQ(f.form->stage->FormCantantes, nullptr);
     EXPECT_TRUE(Places(*f.form) == home);
-    EXPECT_FALSE(f.form->PanelConsola->isVisible());
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — sin conectar"));
+    EXPECT_FALSE(f.form->stage->PanelConsola->isVisible());
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — sin conectar"));
     EXPECT_TRUE(f.dialogs->shown.isEmpty()) << "no message";
     EXPECT_EQ(fileBytes(f.folder.file(kSetting)), QByteArray("DUMMY1"));
     ASSERT_TRUE(plugTelevision());
-    ASSERT_SOON(f.form->FormCantantes != nullptr);
-    EXPECT_SOON(f.form->FormCantantes->geometry() == kTelevisionGeometry);
-    EXPECT_EQ(f.form->Panel2->window(), f.form->FormCantantes);
+    ASSERT_SOON(f.form->stage->FormCantantes != nullptr);
+    EXPECT_SOON(f.form->stage->FormCantantes->geometry() == kTelevisionGeometry);
+    EXPECT_EQ(f.form->Panel2->window(), f.form->stage->FormCantantes);
 }
 
 
@@ -289,13 +292,13 @@ TEST_F(SingersWindowTest, TheTelevisionBackWithAnotherSizeGetsAWindowOfThatSize)
     ASSERT_TRUE(xrandr({QStringLiteral("--output"), kTelevision, QStringLiteral("--mode"), QStringLiteral("1280x720"),
                         QStringLiteral("--right-of"), kLaptop}));
     const QRect smaller(1024, 0, 1280, 720);
-    ASSERT_SOON(f.form->FormCantantes && f.form->FormCantantes->geometry() == smaller);
+    ASSERT_SOON(f.form->stage->FormCantantes && f.form->stage->FormCantantes->geometry() == smaller);
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), QRect(0, 0, 1280, 720));
-    EXPECT_EQ(f.form->PanelCanta->geometry().bottom(), 719);
-    EXPECT_EQ(f.form->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — 1280 × 720"));
+    EXPECT_EQ(f.form->phones->PanelCanta->geometry().bottom(), 719);
+    EXPECT_EQ(f.form->stage->ComboBoxPantalla->currentText(), QStringLiteral("DUMMY1 — 1280 × 720"));
     ASSERT_TRUE(unplugTelevision());
     ASSERT_TRUE(plugTelevision());
-    EXPECT_SOON(f.form->FormCantantes && f.form->FormCantantes->geometry() == kTelevisionGeometry);
+    EXPECT_SOON(f.form->stage->FormCantantes && f.form->stage->FormCantantes->geometry() == kTelevisionGeometry);
 }
 
 TEST_F(SingersWindowTest, TheHostsWindowMovedOntoTheTelevisionTakesTheRoomBack)
@@ -306,10 +309,10 @@ TEST_F(SingersWindowTest, TheHostsWindowMovedOntoTheTelevisionTakesTheRoomBack)
     // The singers' window would cover the console there.
     f.form->move(kTelevisionGeometry.topLeft() + QPoint(100, 100));
     ASSERT_SOON(f.form->screen()->name() == kTelevision);
-    EXPECT_SOON(f.form->FormCantantes == nullptr);
+    EXPECT_SOON(f.form->stage->FormCantantes == nullptr);
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->window(), f.form.get());
     f.form->move(home);
-    EXPECT_SOON(f.form->FormCantantes != nullptr);
+    EXPECT_SOON(f.form->stage->FormCantantes != nullptr);
 }
 
 
@@ -326,7 +329,7 @@ TEST_F(SingersWindowTest, ThePlayersMenuOpensOnTheConsolesPictureNeverOnTheTelev
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu on the singers' screen";
 
-    rightClick(f.form->PanelConsola);
+    rightClick(f.form->stage->PanelConsola);
     QMenu *menu = nullptr;
     ASSERT_SOON(menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     EXPECT_TRUE(kLaptopGeometry.contains(menu->geometry()));

@@ -1,6 +1,6 @@
 // Faults the fuzz targets under fuzz/ found, kept as cases of their own.
 
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include <gtest/gtest.h>
 

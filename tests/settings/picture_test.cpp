@@ -2,7 +2,7 @@
 // is refused with a clear error, bitmaps get their transparent colour, and
 // the fit rectangle keeps the aspect and centres.
 
-#include "app/errors.h"
+#include "core/errors.h"
 #include "settings/picture.h"
 #include "settings/picturebox.h"
 

@@ -1,8 +1,8 @@
 // The setting-file codec against real files: what each byte layout reads as,
 // and what a save writes and reads back.
 
-#include "app/errors.h"
-#include "settings/settingfile.h"
+#include "core/errors.h"
+#include "core/settingfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
 // The control panel, the cover picture and the setting files, through the
 // main window on a temporary program folder: real files, fake dialogs.
 
-#include "app/controls.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "app/tform1.h"
 #include "playback/filelistbox.h"
 #include "fixtures.h"
 #include "settings/picture.h"
 #include "settings/picturebox.h"
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,8 +2,10 @@
 // and the player, through the main window on a temporary program folder.
 
 #include "fixtures.h"
+#include "playback/soundpart.h"
+#include "widgets/panelpages.h"
 #include "playback/filelistbox.h"
-#include "settings/settingfile.h"
+#include "core/settingfile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -35,16 +37,18 @@ const QString kOff = QStringLiteral("setLoudnessNormalisation 0");
 TEST(Volumen, OffAtFirstStartThenSavedAtOnceAndBackAtTheNextStart)
 {
     FormFixture f;
-    QCheckBox *box = f.form->CheckBoxVolumen;
+    QCheckBox *box = f.form->sound->CheckBoxVolumen;
     EXPECT_FALSE(box->isChecked());
     EXPECT_FALSE(f.player->calls.contains(kOn));
     EXPECT_EQ(box->text(), QStringLiteral("Volumen parejo"));
 
-    // Below the existing controls, inside the panel.
+    // On a page below the existing controls, inside the panel.
     f.form->Panel5->show();
-    EXPECT_GE(box->y(), f.form->FileListBox1->geometry().bottom());
-    EXPECT_TRUE(f.form->Panel5->rect().contains(box->geometry()));
-    EXPECT_EQ(f.form->Panel5->childAt(box->geometry().center()), box);
+    lirana::showPageOf(box);
+    const QRect onPanel(box->mapTo(f.form->Panel5, QPoint()), box->size());
+    EXPECT_GE(onPanel.y(), f.form->FileListBox1->geometry().bottom());
+    EXPECT_TRUE(f.form->Panel5->rect().contains(onPanel));
+    EXPECT_EQ(f.form->Panel5->childAt(onPanel.center()), box);
 
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_TRUE(box->isChecked());
@@ -53,17 +57,17 @@ TEST(Volumen, OffAtFirstStartThenSavedAtOnceAndBackAtTheNextStart)
     EXPECT_EQ(QApplication::focusWidget(), f.form->Button1) << "the box takes no focus";
 
     f.restart();
-    EXPECT_TRUE(f.form->CheckBoxVolumen->isChecked());
+    EXPECT_TRUE(f.form->sound->CheckBoxVolumen->isChecked());
     EXPECT_TRUE(f.player->calls.contains(kOn)) << "applied at start";
 
     f.form->Panel5->show();
-    box = f.form->CheckBoxVolumen;
+    box = f.form->sound->CheckBoxVolumen;
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(contents(volumeFile(f)), QByteArray("0"));
     EXPECT_EQ(f.player->calls.last(), kOff);
     f.restart();
-    EXPECT_FALSE(f.form->CheckBoxVolumen->isChecked());
+    EXPECT_FALSE(f.form->sound->CheckBoxVolumen->isChecked());
     EXPECT_FALSE(f.player->calls.contains(kOn));
     EXPECT_TRUE(f.dialogs->errors().isEmpty());
 }
@@ -96,7 +100,7 @@ TEST(Volumen, OnlyAOneInTheFileTurnsItOn)
         file.write(c.bytes);
         file.close();
         f.restart();
-        EXPECT_EQ(f.form->CheckBoxVolumen->isChecked(), c.on) << c.what;
+        EXPECT_EQ(f.form->sound->CheckBoxVolumen->isChecked(), c.on) << c.what;
         EXPECT_EQ(f.player->calls.contains(kOn), c.on) << c.what;
         EXPECT_TRUE(f.dialogs->errors().isEmpty()) << c.what;
     }
@@ -113,7 +117,7 @@ TEST(Volumen, AFolderOrAPipeInThePlaceOfTheFileMeansOff)
         FormFixture f(true, false);
         ASSERT_TRUE(make(volumeFile(f))) << what;
         f.restart();
-        EXPECT_FALSE(f.form->CheckBoxVolumen->isChecked()) << what;
+        EXPECT_FALSE(f.form->sound->CheckBoxVolumen->isChecked()) << what;
         EXPECT_TRUE(f.dialogs->errors().isEmpty()) << what;
     }
 }
@@ -123,12 +127,12 @@ TEST(Volumen, ASaveThatFailsIsReportedAndTheStartStillRuns)
     FormFixture f;
     ASSERT_TRUE(QDir(f.folder.file(QStringLiteral("Config"))).removeRecursively());
     f.form->Panel5->show();
-    QCheckBox *box = f.form->CheckBoxVolumen;
+    QCheckBox *box = f.form->sound->CheckBoxVolumen;
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
     EXPECT_EQ(f.dialogs->errors().size(), 1);
     EXPECT_FALSE(QFile::exists(volumeFile(f)));
     f.restart();
-    EXPECT_FALSE(f.form->CheckBoxVolumen->isChecked());
+    EXPECT_FALSE(f.form->sound->CheckBoxVolumen->isChecked());
     EXPECT_FALSE(f.form->Edit22->text().isEmpty()) << "the rest of the start-up loading ran";
 }
 
@@ -140,7 +144,7 @@ TEST(Volumen, APlayerThatRefusesAtStartDoesNotStopTheStart)
     f.restart(false);
     f.player->failing.insert(QStringLiteral("setLoudnessNormalisation"));
     f.form->showFirst();
-    EXPECT_TRUE(f.form->CheckBoxVolumen->isChecked());
+    EXPECT_TRUE(f.form->sound->CheckBoxVolumen->isChecked());
     EXPECT_TRUE(f.dialogs->errors().isEmpty());
     EXPECT_EQ(f.form->Edit22->text(), f.folder.media());
 }

@@ -1,6 +1,6 @@
 #include "fakes.h"
 
-#include "app/errors.h"
+#include "core/errors.h"
 
 namespace lirana::test {
 

@@ -2,7 +2,7 @@
 // Fakes for the main window's seams: they record what was asked of them and
 // answer from queues the test fills.
 
-#include "app/dialogs.h"
+#include "widgets/dialogs.h"
 #include "playback/soundplayer.h"
 #include "playback/videoplayer.h"
 

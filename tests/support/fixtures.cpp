@@ -1,5 +1,7 @@
 #include "fixtures.h"
 
+#include "widgets/panelpages.h"
+
 #include "download/windowpump.h"
 
 #include <QDeadlineTimer>
@@ -257,6 +259,12 @@ bool exitThroughTheQuestion(QProcess &program)
     xdotool({QStringLiteral("key"), QStringLiteral("Return")}); // Yes is the default
     return program.waitForFinished(30000) && program.exitStatus() == QProcess::NormalExit
         && program.exitCode() == 0;
+}
+
+QRect placeIn(QWidget *control, const QWidget *ancestor)
+{
+    lirana::showPageOf(control);
+    return QRect(control->mapTo(ancestor, QPoint()), control->size());
 }
 
 } // namespace lirana::test

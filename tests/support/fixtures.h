@@ -2,10 +2,10 @@
 // Fixtures made at test time: program folders, mp4 files, the main window
 // built on fakes.
 
-#include "app/controls.h"
-#include "app/errors.h"
-#include "app/focussink.h"
-#include "app/speedbutton.h"
+#include "widgets/controls.h"
+#include "core/errors.h"
+#include "widgets/focussink.h"
+#include "widgets/speedbutton.h"
 #include "app/tform1.h"
 #include "settings/picturebox.h"
 #include "fakes.h"
@@ -85,6 +85,10 @@ void makeMp3(const QString &path, int seconds, int hz = 440);
 void makeVideo(const QString &path, const QString &kind, int seconds);
 // An empty file, for playlists whose files are never decoded.
 void touch(const QString &path, const QByteArray &content = QByteArray());
+
+// A control's place in one of its ancestors (the control panel, say), its
+// page on the panel shown first.
+QRect placeIn(QWidget *control, const QWidget *ancestor);
 
 // The main window on a temporary program folder with fake player and dialogs.
 struct FormFixture {

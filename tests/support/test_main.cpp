@@ -2,7 +2,7 @@
 // there is one (scripts/test starts Xvfb), else on the offscreen platform.
 
 #include "app/application.h"
-#include "app/leakcheck.h"
+#include "core/leakcheck.h"
 
 #include <gtest/gtest.h>
 #include <clocale>

@@ -1,0 +1,154 @@
+#include "playback/soundpart.h"
+
+#include "core/settingfile.h"
+#include "playback/audiofilters.h"
+#include "playback/playbackconstants.h"
+#include "playback/titlebanner.h"
+#include "playback/videoplayer.h"
+#include "playback/volumelevel.h"
+#include "widgets/controls.h"
+#include "widgets/look.h"
+#include "widgets/panelpages.h"
+#include "widgets/settingswitch.h"
+
+#include <QCheckBox>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace lirana {
+
+using namespace playback;
+
+SoundPart::SoundPart(const Needs &needs, QObject *parent)
+    : QObject(parent), folder_(needs.programFolder), player_(needs.player)
+{
+    PanelTono = new Panel(needs.room);
+    PanelTono->setGeometry(kKeyIndicatorGeometry);
+    setAnchors(PanelTono, AnchorTop | AnchorRight);
+    dressAsBanner(PanelTono, needs.bannerLook);
+    PanelTono->hide();
+
+    TimerTono = new QTimer(this);
+    TimerTono->setInterval(kKeyIndicatorMs);
+    TimerTono->setSingleShot(true);
+    connect(TimerTono, &QTimer::timeout, PanelTono, &QWidget::hide);
+
+    QWidget *row = addRow(needs.page, kEvenLoudnessRowHeight);
+    CheckBoxVolumen = new QCheckBox(QString::fromUtf8(kEvenLoudnessCaption), row);
+    CheckBoxVolumen->setGeometry(kEvenLoudnessRect);
+    setWindowTextColor(CheckBoxVolumen, look::kLabelColor);
+    evenLoudness_ = new SettingSwitch(CheckBoxVolumen, folder_ + QLatin1String(kEvenLoudnessSettingFile),
+                                      [this](bool on) {
+                                          if (player_)
+                                              player_->setLoudnessNormalisation(on);
+                                          return on;
+                                      });
+}
+
+QList<CommandKey> SoundPart::commands()
+{
+    // Hidden below the title bar's height like the other unseen commands.
+    return {
+        {kKeyUpCaption, kKeyUpButtonRect, [this] { keyUp(); }},
+        {kKeyDownCaption, kKeyDownButtonRect, [this] { keyDown(); }},
+        {kVolumeDownCaption, kVolumeDownButtonRect, [this] { volumeDown(); }},
+        {kVolumeUpCaption, kVolumeUpButtonRect, [this] { volumeUp(); }},
+        {kMuteCaption, kMuteButtonRect, [this] { toggleMute(); }},
+    };
+}
+
+void SoundPart::load()
+{
+    evenLoudness_->load();
+    // Mute is never kept: a start is never silent.
+    const auto text = readShortSetting(folder_ + QLatin1String(kLevelSettingFile), kLevelFileMaxBytes);
+    const int level = text ? volumeOfSettingText(*text) : kFullVolume;
+    // Players start at full volume; nothing to tell one then.
+    if (level == kFullVolume || !player_)
+        return;
+    try {
+        player_->setVolume(level);
+    } catch (...) {
+        // Not reported at start: the songs then play at full volume.
+    }
+}
+
+void SoundPart::moveKey(int semitones)
+{
+    // No song, no key to move: a change made now would be lost when the
+    // next song starts in its own key, so none is made or shown.
+    if (!player_ || !player_->hasSong())
+        return;
+    try {
+        player_->setKeyShift(clampKeyShift(player_->keyShift() + semitones));
+    } catch (...) {
+        // Not reported: the song stays in the key shown below.
+    }
+    showIndicator(keyShiftCaption(player_->keyShift()));
+}
+
+void SoundPart::volumeDown()
+{
+    moveVolume(-kVolumeStep);
+}
+
+void SoundPart::volumeUp()
+{
+    moveVolume(+kVolumeStep);
+}
+
+void SoundPart::toggleMute()
+{
+    if (!player_)
+        return;
+    try {
+        player_->setMuted(!player_->muted());
+    } catch (...) {
+        // Not reported: the indicator shows what the player has.
+    }
+    showVolume();
+}
+
+void SoundPart::moveVolume(int step)
+{
+    // Unlike the key the volume belongs to no song: set with nothing
+    // playing, it holds for the next one.
+    if (!player_)
+        return;
+    VideoPlayer &p = *player_;
+    const int before = p.volume();
+    try {
+        p.setVolume(clampVolume(before + step));
+        // A level chosen is meant to be heard, even at a limit.
+        if (p.muted())
+            p.setMuted(false);
+    } catch (...) {
+        // Not reported: the indicator shows what the player has.
+    }
+    showVolume();
+    if (p.volume() == before)
+        return;
+    // The sound has changed all the same; a failed save is said once.
+    const QString level = QString::number(p.volume());
+    levelSaves_.save([this, &level] { writeSettingFile(folder_ + QLatin1String(kLevelSettingFile), level); });
+}
+
+void SoundPart::showVolume()
+{
+    showIndicator(volumeCaption(player_->volume(), player_->muted()));
+}
+
+void SoundPart::showIndicator(const QString &caption)
+{
+    const int wanted = PanelTono->fontMetrics().horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
+    const int width = std::max(kKeyIndicatorGeometry.width(), wanted);
+    const QRect now = PanelTono->geometry();
+    PanelTono->setGeometry(now.right() + 1 - width, now.y(), width, now.height());
+    PanelTono->setCaption(caption);
+    PanelTono->show();
+    // Each press shows it for the full time again.
+    TimerTono->start();
+}
+
+} // namespace lirana

@@ -1,0 +1,65 @@
+#pragma once
+// The sound of the songs, as the host sets it: the key ("+", "-"), the
+// volume and mute (",", ".", "m"), even loudness (a switch on the control
+// panel), and the one indicator over the video they share.
+
+#include "core/savereport.h"
+#include "widgets/speedbutton.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QCheckBox;
+class QTimer;
+class QWidget;
+
+namespace lirana {
+
+class Panel;
+class SettingSwitch;
+class VideoPlayer;
+
+class SoundPart : public QObject {
+    Q_OBJECT
+public:
+    struct Needs {
+        QString programFolder;  // ending in "/"
+        VideoPlayer *player = nullptr;  // may be null: no video could be set up
+        QWidget *room = nullptr;        // the indicator's parent: the window
+        const QWidget *bannerLook = nullptr;  // the title banner, whose look the indicator takes
+        QWidget *page = nullptr;        // the control panel's page for the switch
+    };
+    SoundPart(const Needs &needs, QObject *parent);
+
+    // The keys, for the title bar's table of commands.
+    QList<CommandKey> commands();
+    // The start-up loading: even loudness, then the volume.
+    void load();
+
+    // The key, shown for a moment after a change; the volume shows there too.
+    Panel *PanelTono = nullptr;
+    QTimer *TimerTono = nullptr;
+    QCheckBox *CheckBoxVolumen = nullptr;  // "Volumen parejo"
+
+    void keyUp() { moveKey(+1); }
+    void keyDown() { moveKey(-1); }
+    void volumeDown();
+    void volumeUp();
+    void toggleMute();
+
+private:
+    void moveKey(int semitones);
+    void moveVolume(int step);
+    void showVolume();
+    // The indicator shows the caption for its full time again; it grows to
+    // the left for a caption wider than itself.
+    void showIndicator(const QString &caption);
+
+    QString folder_;
+    VideoPlayer *player_;
+    SettingSwitch *evenLoudness_ = nullptr;
+    SaveReport levelSaves_;
+};
+
+} // namespace lirana

@@ -1,0 +1,325 @@
+#include "requests/phonespart.h"
+
+#include "core/errorreport.h"
+#include "core/errors.h"
+#include "core/fsname.h"
+#include "core/settingfile.h"
+#include "library/library.h"
+#include "library/songlibrary.h"
+#include "playback/playlist.h"
+#include "playback/transport.h"
+#include "requests/phonerouter.h"
+#include "requests/phoneserver.h"
+#include "requests/phonesscreen.h"
+#include "requests/requestsconstants.h"
+#include "requests/songqueue.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/look.h"
+#include "widgets/panelpages.h"
+#include "widgets/settingswitch.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace lirana {
+
+using namespace requests;
+
+namespace {
+
+constexpr qint64 kQueueFileLimit = 1024 * 1024;
+
+// Calls back when a widget is shown or hidden. Owned by the part, not by
+// the widget: it must go before ~QWidget hides the children, as by then the
+// window's own parts are gone.
+class VisibilityWatch : public QObject {
+public:
+    VisibilityWatch(QWidget *watched, std::function<void()> changed) : changed_(std::move(changed))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            guarded(changed_);
+        return false;
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+QPushButton *rowButton(const char *caption, const QRect &rect, QWidget *row)
+{
+    auto *button = new QPushButton(QString::fromUtf8(caption), row);
+    button->setGeometry(rect);
+    // Like the panel's buttons: clicking never takes the keyboard focus.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
+    : QObject(parent), folder_(needs.programFolder), dialogs_(needs.dialogs), transport_(needs.transport),
+      room_(needs.room), cover_(needs.cover)
+{
+    cola_ = std::make_unique<SongQueue>();
+    const SongLibrary *songs = needs.library;
+    router_ = std::make_unique<PhoneRouter>(
+        *cola_, [songs] { return songs->library(); },
+        [this] {
+            // A zipped song is named by its zip, as the queue names it.
+            const Song now = transport_->current();
+            NowSinging singing;
+            if (!now.path.isEmpty()) {
+                singing.singer = now.singer;
+                singing.song = songTitle(now.path);
+            }
+            return singing;
+        });
+    router_->setKey(newRoomKey());
+    server_ = new PhoneServer(*router_, this);
+
+    QWidget *switchRow = addRow(needs.page, kSwitchRowHeight);
+    CheckBoxPedidos = new QCheckBox(QString::fromUtf8(kSwitchCaption), switchRow);
+    CheckBoxPedidos->setGeometry(kSwitchRect);
+    setWindowTextColor(CheckBoxPedidos, look::kLabelColor);
+    switch_ = new SettingSwitch(CheckBoxPedidos, folder_ + QLatin1String(kSwitchSettingFile), [this](bool on) {
+        if (on && start())
+            return true;
+        stop();
+        return false;
+    });
+    ButtonNuevaClave = rowButton(kNewKeyCaption, kNewKeyButtonRect, switchRow);
+    ButtonNuevaClave->setEnabled(false);
+
+    // The queue's row, shown only while the switch is on.
+    queueRow_ = addRow(needs.page, kQueueRowHeight);
+    ListBoxCola = new QListWidget(queueRow_);
+    ListBoxCola->setGeometry(kQueueListRect);
+    ListBoxCola->setFocusPolicy(Qt::ClickFocus);
+    LabelCola = captionFor(ListBoxCola, kQueueCaption, kQueueLabelRect);
+    ButtonQuitar = rowButton(kRemoveCaption, kRemoveButtonRect, queueRow_);
+    ButtonPrimero = rowButton(kToTopCaption, kToTopButtonRect, queueRow_);
+    queueRow_->hide();
+
+    PanelPedidos = new PhonesScreen(room_);
+    PanelPedidos->setGeometry(needs.screenRect);
+    setAnchors(PanelPedidos, AnchorLeft | AnchorTop | AnchorRight | AnchorBottom);
+    PanelPedidos->hide();
+
+    PanelCanta = new Panel(room_);
+    PanelCanta->setGeometry(0, room_->height() - kSingerBannerHeight, room_->width(), kSingerBannerHeight);
+    setAnchors(PanelCanta, AnchorLeft | AnchorRight | AnchorBottom);
+    dressAsBanner(PanelCanta, needs.bannerLook);
+    PanelCanta->setCaptionAlignment(Qt::AlignCenter);
+    PanelCanta->hide();
+    TimerCanta = new QTimer(this);
+    TimerCanta->setSingleShot(true);
+    TimerCanta->setInterval(kSingerBannerMs);
+
+    cola_->setOnChange([this] { queueChanged(); });
+    const auto click = [this](QPushButton *button, void (PhonesPart::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    click(ButtonNuevaClave, &PhonesPart::ButtonNuevaClaveClick);
+    click(ButtonQuitar, &PhonesPart::ButtonQuitarClick);
+    click(ButtonPrimero, &PhonesPart::ButtonPrimeroClick);
+    connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
+    coverWatch_ = std::make_unique<VisibilityWatch>(cover_, [this] { updateScreen(); });
+    connect(transport_, &Transport::songStarted, this, [this] {
+        betweenSongs_ = false;
+        updateScreen();
+    });
+    connect(transport_, &Transport::songEnded, this, [this] {
+        betweenSongs_ = true;
+        updateScreen();
+    });
+}
+
+PhonesPart::~PhonesPart() = default;
+
+QList<CommandKey> PhonesPart::commands()
+{
+    return {{kScreenButtonCaption, kScreenButtonRect, [this] { toggleScreen(); }}};
+}
+
+void PhonesPart::loadQueue()
+{
+    QFile file(folder_ + QLatin1String(kQueueFile));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    // A song deleted, or its folder gone, since the queue was saved: its
+    // request goes without a word.
+    cola_->load(file.read(kQueueFileLimit), [](const QString &folder, const QString &entry) {
+        return isRegularFile(entryPath(folder, entry));
+    });
+    showQueue();
+}
+
+void PhonesPart::load()
+{
+    loadQueue();
+    switch_->load();
+}
+
+bool PhonesPart::start()
+{
+    if (server_->isListening())
+        return true;
+    const auto place = readServerPlace(folder_ + QLatin1String(kServerSettingFile));
+    QString error;
+    if (const auto *text = std::get_if<QString>(&place))
+        error = *text;
+    else if (server_->start(std::get<ServerPlace>(place).address, std::get<ServerPlace>(place).port, &error))
+        place_ = std::get<ServerPlace>(place);
+    if (!server_->isListening()) {
+        if (dialogs_)
+            dialogs_->message(room_, error);
+        return false;
+    }
+    pageUrl_ = pageUrl(place_, router_->key());
+    ButtonNuevaClave->setEnabled(true);
+    showQueueRows(true);
+    updateScreen();
+    return true;
+}
+
+void PhonesPart::stop()
+{
+    server_->stop();
+    pageUrl_.clear();
+    screenAsked_ = false;
+    ButtonNuevaClave->setEnabled(false);
+    showQueueRows(false);
+    PanelCanta->hide();
+    updateScreen();
+}
+
+void PhonesPart::showQueueRows(bool shown)
+{
+    // Its page keeps its height: the row shows or hides in it.
+    queueRow_->setVisible(shown);
+}
+
+void PhonesPart::ButtonNuevaClaveClick()
+{
+    // Every phone is shut out at once, until it scans the new code.
+    router_->setKey(newRoomKey());
+    if (server_->isListening())
+        pageUrl_ = pageUrl(place_, router_->key());
+    updateScreen();
+}
+
+void PhonesPart::ButtonQuitarClick()
+{
+    if (const QListWidgetItem *item = ListBoxCola->currentItem())
+        cola_->remove(item->data(Qt::UserRole).toULongLong());
+}
+
+void PhonesPart::ButtonPrimeroClick()
+{
+    if (const QListWidgetItem *item = ListBoxCola->currentItem()) {
+        const quint64 id = item->data(Qt::UserRole).toULongLong();
+        if (cola_->moveToTop(id))
+            ListBoxCola->setCurrentRow(0);
+    }
+}
+
+void PhonesPart::toggleScreen()
+{
+    if (!server_->isListening())
+        return;
+    screenAsked_ = !screenAsked_;
+    updateScreen();
+}
+
+bool PhonesPart::leads() const
+{
+    return server_->isListening() && !cola_->isEmpty();
+}
+
+std::optional<QueueEntry> PhonesPart::playNext()
+{
+    // A song gone since it was asked for is passed over without a word.
+    while (const auto next = cola_->takeFirst()) {
+        const Song song{entryPath(next->folder, next->entry), Song::Origin::Queue, next->singer};
+        if (transport_->start(song) == Transport::Outcome::Gone)
+            continue;
+        betweenSongs_ = false;
+        PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText).arg(next->singer, songTitle(next->entry)));
+        PanelCanta->show();
+        TimerCanta->start();
+        updateScreen();
+        return next;
+    }
+    return std::nullopt;
+}
+
+void PhonesPart::queueChanged()
+{
+    saveQueue();
+    showQueue();
+}
+
+void PhonesPart::saveQueue()
+{
+    try {
+        queueSaves_.save([this] {
+            // Saved whole through a rename, so that a crash leaves the old queue or the new.
+            QSaveFile file(folder_ + QLatin1String(kQueueFile));
+            if (file.open(QIODevice::WriteOnly) && file.write(cola_->serialize()) >= 0 && file.commit())
+                return;
+            throw Error(QString::fromUtf8(kQueueSaveText).arg(boxFileName(file.fileName()), file.errorString()));
+        });
+    } catch (const Error &e) {
+        // Said later, as a change may come from a phone's request that is
+        // still being answered.
+        const QString text = e.text();
+        QTimer::singleShot(0, this, [this, text] {
+            if (dialogs_)
+                dialogs_->errorReport(room_, text);
+        });
+    }
+}
+
+void PhonesPart::showQueue()
+{
+    const quint64 current = ListBoxCola->currentItem() ? ListBoxCola->currentItem()->data(Qt::UserRole).toULongLong()
+                                                       : 0;
+    ListBoxCola->clear();
+    QVector<QPair<QString, QString>> next;
+    for (const QueueEntry &e : cola_->entries()) {
+        const QString title = songTitle(e.entry);
+        auto *item = new QListWidgetItem(QString::fromUtf8(kQueueLine).arg(e.singer, title), ListBoxCola);
+        item->setData(Qt::UserRole, e.id);
+        if (e.id == current)
+            ListBoxCola->setCurrentItem(item);
+        if (next.size() < kScreenSingers)
+            next.append({e.singer, title});
+    }
+    PanelPedidos->setNext(next);
+    updateScreen();
+}
+
+void PhonesPart::updateScreen()
+{
+    PanelPedidos->setAddress(pageUrl_);
+    // Over the cover while it shows, over the video when asked for, and in
+    // place of black between songs while someone waits to sing.
+    const bool on = server_->isListening();
+    const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && !cola_->isEmpty()));
+    PanelPedidos->setVisible(shown);
+}
+
+} // namespace lirana

@@ -1,0 +1,117 @@
+#pragma once
+// Songs asked for from the singers' phones: the switch and the key button
+// on the control panel's page, the queue below them, the page server, the
+// way-in screen over the video ("q") and the banner naming who sings.
+
+#include "core/savereport.h"
+#include "requests/serverplace.h"
+#include "widgets/speedbutton.h"
+
+#include <QList>
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QWidget;
+
+namespace lirana {
+
+class Dialogs;
+class Panel;
+class PhonesScreen;
+class SettingSwitch;
+class SongLibrary;
+class Transport;
+struct Song;
+
+namespace requests {
+class PhoneRouter;
+class PhoneServer;
+class SongQueue;
+struct QueueEntry;
+} // namespace requests
+
+class PhonesPart : public QObject {
+    Q_OBJECT
+public:
+    struct Needs {
+        QString programFolder;  // ending in "/"
+        std::shared_ptr<Dialogs> dialogs;
+        Transport *transport = nullptr;
+        const SongLibrary *library = nullptr;
+        QWidget *room = nullptr;       // the window: parent of the screens over the video
+        QRect screenRect;              // the way-in screen's place: the cover's
+        QWidget *cover = nullptr;      // while it shows, so does the way-in screen
+        const QWidget *bannerLook = nullptr;  // the title banner, whose look the singer's banner takes
+        QWidget *page = nullptr;       // the control panel's page
+    };
+    PhonesPart(const Needs &needs, QObject *parent);
+    ~PhonesPart() override;
+
+    QList<CommandKey> commands();
+    // The start-up loading, last: the queue, then the switch.
+    void load();
+
+    QCheckBox *CheckBoxPedidos = nullptr;  // "Pedidos por celular"
+    QPushButton *ButtonNuevaClave = nullptr;
+    QLabel *LabelCola = nullptr;
+    QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
+    QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
+    PhonesScreen *PanelPedidos = nullptr;  // the way in: QR code, address, next singers
+    Panel *PanelCanta = nullptr;           // "Canta: Ana — Tema"
+    QTimer *TimerCanta = nullptr;
+
+    void ButtonNuevaClaveClick();
+    void ButtonQuitarClick();
+    void ButtonPrimeroClick();
+    void toggleScreen();  // "q"
+
+    // Whether the switch is on and the queue holds songs: "s" then sings
+    // the next request.
+    bool leads() const;
+    // Starts the next request whose song is still there; what it started,
+    // or nothing when none was.
+    std::optional<requests::QueueEntry> playNext();
+
+    requests::SongQueue &queue() const { return *cola_; }
+    // The page's address with its key; empty while the server is off.
+    const QString &pedidosUrl() const { return pageUrl_; }
+    // The way-in screen follows what the room sees now (the cover, the stage).
+    void updateScreen();
+
+private:
+    bool start();
+    void stop();
+    void loadQueue();
+    void queueChanged();
+    void saveQueue();
+    void showQueue();
+    void showQueueRows(bool shown);
+
+    QString folder_;
+    std::shared_ptr<Dialogs> dialogs_;
+    Transport *transport_;
+    QWidget *room_;
+    QWidget *cover_;
+    QWidget *queueRow_ = nullptr;
+    SettingSwitch *switch_ = nullptr;
+    std::unique_ptr<requests::SongQueue> cola_;
+    std::unique_ptr<requests::PhoneRouter> router_;
+    requests::PhoneServer *server_ = nullptr;
+    requests::ServerPlace place_;
+    QString pageUrl_;
+    SaveReport queueSaves_;
+    bool screenAsked_ = false;   // "q" shows the way-in screen over the video
+    bool betweenSongs_ = false;  // a song ended and the next has not started
+    std::unique_ptr<QObject> coverWatch_;
+};
+
+} // namespace lirana
