@@ -36,7 +36,7 @@ inline constexpr qint64 kBytesPerMegabyte = 1024 * 1024;
 // The control panel's look.
 using look::kLabelColor;
 inline const QColor kPathFieldColor(240, 240, 240); // button face
-inline constexpr int kLabelFontPixels = 13;
+using look::kLabelFontPixels;
 inline constexpr int kCloseFontPixels = 11;
 inline constexpr int kPathFontPixels = 13;
 inline constexpr int kButtonPictureSize = 16;

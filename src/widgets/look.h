@@ -9,7 +9,8 @@ namespace lirana::look {
 inline constexpr char kFontFamily[] = "Tahoma";
 // The dark blue behind the white captions over the video.
 inline const QColor kBannerColor(0, 14, 28);
-// The control panel's captions: silver.
+// The control panel's captions: silver, bold.
 inline const QColor kLabelColor(192, 192, 192);
+inline constexpr int kLabelFontPixels = 13;
 
 } // namespace lirana::look

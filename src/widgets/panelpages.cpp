@@ -51,6 +51,11 @@ QLabel *captionFor(QWidget *control, const char *caption, const QRect &rect)
     const QString text = QString::fromUtf8(caption);
     auto *label = new QLabel(text, control->parentWidget());
     label->setGeometry(rect);
+    // As the panel's own captions ("Portada").
+    QFont font = label->font();
+    font.setPixelSize(look::kLabelFontPixels);
+    font.setBold(true);
+    label->setFont(font);
     setWindowTextColor(label, look::kLabelColor);
     label->setBuddy(control);
     control->setAccessibleName(text);
