@@ -94,7 +94,7 @@ void TForm1::stepPlaylist(Step step)
         // Whatever the step achieved: with nothing selected this throws.
         const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
         const Song song{entryPath(FileListBox1->Directory(), name),
-                        step == Step::Next ? Song::Origin::Next : Song::Origin::Previous, {}};
+                        step == Step::Next ? Song::Origin::Next : Song::Origin::Previous};
         // A file gone since the folder was read is no error: nothing starts.
         if (transport->start(song) == Transport::Outcome::Started)
             enableCoverTimer();
@@ -127,7 +127,12 @@ void TForm1::SpeedButton2Click()
 void TForm1::SpeedButton11Click()
 {
     const QString name = FileListBox1->Items(FileListBox1->ItemIndex());
-    transport->start({entryPath(FileListBox1->Directory(), name), Song::Origin::Selected, {}});
+    const auto started = transport->start({entryPath(FileListBox1->Directory(), name), Song::Origin::Selected});
+    // A first song started this way lifts the cover as Next does: its sound
+    // must not play behind the picture. Once the cover is gone, it leaves
+    // the keyboard where it is.
+    if (started == Transport::Outcome::Started && !Panel2->isHidden())
+        enableCoverTimer();
 }
 
 void TForm1::playTest(int Edita)

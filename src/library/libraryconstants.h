@@ -44,6 +44,11 @@ inline constexpr char kOneSongText[] = "1 canción";
 inline constexpr char kSongCountText[] = "%1 canciones";
 inline constexpr char kReadingText[] = "Leyendo… %1";
 inline constexpr char kCappedText[] = "Hay más de %1 canciones: se muestran solo %1";
+// While a search narrows the list: what it found, of how many.
+inline constexpr char kFoundOfText[] = "%1 de %2 canciones";
+inline constexpr char kFoundOfOneText[] = "%1 de 1 canción";
+// In the list, when a search finds nothing.
+inline constexpr char kNoResultsText[] = "Sin resultados";
 
 // The control panel's page of the library: the search, the subfolders
 // check box, the count line, a row each, in the page's coordinates.

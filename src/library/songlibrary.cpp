@@ -113,6 +113,9 @@ QString SongLibrary::statusText() const
     if (folder().isEmpty())
         return {};
     const int n = int(library_->entries.size());
+    if (searching())
+        return QString::fromUtf8(n == 1 ? L::kFoundOfOneText : L::kFoundOfText)
+            .arg(spanish.toString(int(found_.size())), spanish.toString(n));
     return n == 1 ? QString::fromUtf8(L::kOneSongText)
                   : QString::fromUtf8(L::kSongCountText).arg(spanish.toString(n));
 }
@@ -131,6 +134,7 @@ void SongLibrary::setSearch(const QString &text)
     else
         found_.clear();
     emit searchChanged();
+    emit statusChanged();
 }
 
 void SongLibrary::filter(bool narrowing)

@@ -52,7 +52,8 @@ public:
     // How long a read may take and still be in use before apply or refresh
     // returns (tests set 0: every read finishes later).
     void setQuickReadMs(int ms) { quickReadMs_ = ms; }
-    // "12.345 canciones", "Leyendo… 40.000", or the cap reached.
+    // "12.345 canciones", "Leyendo… 40.000", the cap reached, or while a
+    // search narrows the list "3 de 17 canciones".
     QString statusText() const;
 
     // ---- search

@@ -1,10 +1,14 @@
 #include "playback/filelistbox.h"
 
+#include "library/libraryconstants.h"
+#include "playback/playbackconstants.h"
+#include "widgets/wholeglyphdelegate.h"
+
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScopedValueRollback>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -51,32 +55,6 @@ private:
     const SongLibrary &library_;
 };
 
-namespace {
-
-// Lines tall enough for every glyph of the font: accented capitals ("É",
-// "Ú") reach above the font's ascent in some fonts, and a line only as
-// tall as the ascent and descent would cut their accents off.
-class WholeGlyphDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        const QFontMetrics fm(option.font);
-        // The tallest marks of Latin text, above and below.
-        const QRect ink = fm.boundingRect(QStringLiteral("ÁÉÍÓÚÑÜÅÇŁǺÂĄ|gjpqyÇ"));
-        const int above = std::max(fm.ascent(), -ink.top());
-        const int below = std::max(fm.descent(), ink.bottom() + 1);
-        // The text is drawn centred on the line's height: equal room above
-        // and below the font's own box.
-        const int spare = std::max(above - fm.ascent(), below - fm.descent());
-        size.setHeight(std::max(size.height(), fm.height() + 2 * spare + 2));
-        return size;
-    }
-};
-
-} // namespace
 
 FileListBox::FileListBox(QWidget *parent) : FileListBox(nullptr, parent) {}
 
@@ -219,6 +197,17 @@ bool FileListBox::event(QEvent *e)
         }
     }
     return QListView::event(e);
+}
+
+void FileListBox::paintEvent(QPaintEvent *e)
+{
+    QListView::paintEvent(e);
+    if (!searching() || lineCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(viewport()->rect().adjusted(0, playback::kNoResultsTop, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                     QString::fromUtf8(library::kNoResultsText));
 }
 
 void FileListBox::mouseDoubleClickEvent(QMouseEvent *e)

@@ -84,6 +84,8 @@ signals:
 
 protected:
     bool event(QEvent *e) override;
+    // "Sin resultados" over an empty list while a search finds nothing.
+    void paintEvent(QPaintEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 

@@ -42,6 +42,8 @@ inline constexpr char kOtherMpvError[] = "error %1 del reproductor";
 
 // The playlist on the control panel.
 inline constexpr QRect kFileListBoxGeometry{6, 80, 411, 223};
+// How far below the list's top "Sin resultados" stands.
+inline constexpr int kNoResultsTop = 8;
 
 // Game videos recognised by name anywhere in the player's URL.
 inline constexpr char kSampleVideoName[] = "fandel-prueba%1.mp4"; // %1: 01 to 10

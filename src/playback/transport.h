@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 
+#include <utility>
+
 namespace lirana {
 
 class SongUnpacker;
@@ -27,9 +29,16 @@ struct Song {
         Selected,  // "r", a double click on the list, the search
         Queue,     // a singer's request from the phones
     };
+    Song() = default;
+    Song(QString file, Origin from, QString who = {}, quint64 requestId = 0)
+        : path(std::move(file)), origin(from), singer(std::move(who)), request(requestId)
+    {
+    }
+
     QString path;    // the file listed: a video, a ".cdg", a zip; empty: none
     Origin origin = Origin::Next;
     QString singer;  // who asked for it from a phone; empty otherwise
+    quint64 request = 0;  // the phone's request it answers; 0 otherwise
 };
 
 class Transport : public QObject {

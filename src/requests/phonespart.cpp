@@ -18,6 +18,7 @@
 #include "widgets/look.h"
 #include "widgets/panelpages.h"
 #include "widgets/settingswitch.h"
+#include "widgets/wholeglyphdelegate.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
+
+#include <utility>
 
 namespace lirana {
 
@@ -107,7 +110,11 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     queueRow_ = addRow(needs.page, kQueueRowHeight);
     ListBoxCola = new QListWidget(queueRow_);
     ListBoxCola->setGeometry(kQueueListRect);
-    ListBoxCola->setFocusPolicy(Qt::ClickFocus);
+    // Singers' and songs' capitals keep their accents.
+    ListBoxCola->setItemDelegate(new WholeGlyphDelegate(ListBoxCola));
+    // Like the panel's buttons: a click selects a line and leaves the
+    // keyboard to the command characters.
+    ListBoxCola->setFocusPolicy(Qt::NoFocus);
     LabelCola = captionFor(ListBoxCola, kQueueCaption, kQueueLabelRect);
     ButtonQuitar = rowButton(kRemoveCaption, kRemoveButtonRect, queueRow_);
     ButtonPrimero = rowButton(kToTopCaption, kToTopButtonRect, queueRow_);
@@ -137,8 +144,15 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     click(ButtonPrimero, &PhonesPart::ButtonPrimeroClick);
     connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
     coverWatch_ = std::make_unique<VisibilityWatch>(cover_, [this] { updateScreen(); });
-    connect(transport_, &Transport::songStarted, this, [this] {
+    connect(transport_, &Transport::songStarted, this, [this](const Song &song) {
+        if (song.request != 0 && song.request == handedOver_) {
+            handedOver_ = 0;
+            handedClock_.start();
+            cola_->takeSung(song.request);
+        }
         betweenSongs_ = false;
+        // The way in asked for over a song goes when the next one starts.
+        screenAsked_ = false;
         updateScreen();
     });
     connect(transport_, &Transport::songEnded, this, [this] {
@@ -251,13 +265,36 @@ bool PhonesPart::leads() const
 
 std::optional<QueueEntry> PhonesPart::playNext()
 {
-    // A song gone since it was asked for is passed over without a word.
-    while (const auto next = cola_->takeFirst()) {
-        const Song song{entryPath(next->folder, next->entry), Song::Origin::Queue, next->singer};
-        if (transport_->start(song) == Transport::Outcome::Gone)
+    // A double press: the request just handed over is not passed over, nor
+    // is the next singer's.
+    if (handedClock_.isValid() && handedClock_.elapsed() < kRepeatGuardMs)
+        return std::nullopt;
+    // One handed over a while ago whose song never started cannot be played.
+    if (handedOver_ != 0)
+        cola_->remove(std::exchange(handedOver_, 0));
+    while (!cola_->isEmpty()) {
+        const QueueEntry next = cola_->entries().first();
+        // Set first: the player may say the song started before start() returns.
+        handedOver_ = next.id;
+        handedClock_.start();
+        Transport::Outcome outcome;
+        try {
+            outcome = transport_->start({entryPath(next.folder, next.entry), Song::Origin::Queue, next.singer, next.id});
+        } catch (...) {
+            // Said by the caller; the request stays first for the host to decide.
+            handedOver_ = 0;
+            handedClock_.invalidate();
+            throw;
+        }
+        if (outcome == Transport::Outcome::Gone) {
+            // A song gone since it was asked for is passed over without a word.
+            handedOver_ = 0;
+            handedClock_.invalidate();
+            cola_->remove(next.id);
             continue;
+        }
         betweenSongs_ = false;
-        PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText).arg(next->singer, songTitle(next->entry)));
+        PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText).arg(next.singer, songTitle(next.entry)));
         PanelCanta->show();
         TimerCanta->start();
         updateScreen();

@@ -7,6 +7,7 @@
 #include "requests/serverplace.h"
 #include "widgets/speedbutton.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -78,7 +79,9 @@ public:
     // the next request.
     bool leads() const;
     // Starts the next request whose song is still there; what it started,
-    // or nothing when none was.
+    // or nothing when none was. The request leaves the queue, sung, when
+    // the player says its song has started. A press within a moment of
+    // the last request handed over is ignored.
     std::optional<requests::QueueEntry> playNext();
 
     requests::SongQueue &queue() const { return *cola_; }
@@ -109,6 +112,8 @@ private:
     requests::ServerPlace place_;
     QString pageUrl_;
     SaveReport queueSaves_;
+    quint64 handedOver_ = 0;     // the request whose song the player has not started yet
+    QElapsedTimer handedClock_;  // since the last request was handed over, or its song started
     bool screenAsked_ = false;   // "q" shows the way-in screen over the video
     bool betweenSongs_ = false;  // a song ended and the next has not started
     std::unique_ptr<QObject> coverWatch_;

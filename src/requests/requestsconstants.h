@@ -110,6 +110,10 @@ inline constexpr char kQueueLine[] = "%1 — %2";
 inline constexpr char kScreenButtonCaption[] = "&q";
 inline constexpr QRect kScreenButtonRect{387, 41, 21, 21};  // below the bar: never seen
 
+// "s" again this soon after a request was handed to the player is ignored:
+// a double press must not pass over the next singer.
+inline constexpr int kRepeatGuardMs = 3000;
+
 // The banner naming the singer, at the bottom of the video.
 inline constexpr int kSingerBannerHeight = 44;
 inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";

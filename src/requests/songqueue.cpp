@@ -195,11 +195,19 @@ std::optional<QueueEntry> SongQueue::takeFirst()
 {
     if (entries_.isEmpty())
         return std::nullopt;
-    QueueEntry first = entries_.takeFirst();
-    int &sung = sung_[searchKey(first.singer)];
+    return takeSung(entries_.first().id);
+}
+
+std::optional<QueueEntry> SongQueue::takeSung(quint64 id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return std::nullopt;
+    QueueEntry taken = entries_.takeAt(i);
+    int &sung = sung_[searchKey(taken.singer)];
     sung = std::min(sung + 1, kMaxRound);
     changed();
-    return first;
+    return taken;
 }
 
 int SongQueue::turnOf(quint64 id) const

@@ -67,6 +67,9 @@ public:
     // The first entry, taken off the queue; counts as sung for its singer's
     // turns. nullopt when empty.
     std::optional<QueueEntry> takeFirst();
+    // The entry whose song has started, taken off the queue wherever it
+    // stands; counts as sung. nullopt when no entry has that id.
+    std::optional<QueueEntry> takeSung(quint64 id);
 
     const QVector<QueueEntry> &entries() const { return entries_; }
     bool isEmpty() const { return entries_.isEmpty(); }

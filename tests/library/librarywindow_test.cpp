@@ -72,10 +72,12 @@ TEST_F(LibraryWindow, SearchNarrowsPlaysTheFoundSongAndNextGoesOnFromIt)
     type("ULTIMA");  // the command characters go into the box
     EXPECT_EQ(form().library->EditBuscar->text(), "ULTIMA");
     EXPECT_EQ(lines(list()), QStringList({"Última canción.cdg"}));
+    EXPECT_EQ(form().library->LabelCanciones->text(), "1 de 4 canciones");
     EXPECT_EQ(list().ItemIndex(), -1) << "typing moves the highlight, not the selection";
 
     key(Qt::Key_Return);
     EXPECT_EQ(fx.player->played.constLast(), media("Última canción.cdg"));
+    EXPECT_TRUE(form().Timer3->isActive()) << "the first song lifts the cover";
     EXPECT_FALSE(form().Panel5->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form().Button1);
     EXPECT_EQ(form().library->EditBuscar->text(), "");
@@ -119,8 +121,19 @@ TEST_F(LibraryWindow, UpDownMoveTheHighlightAndEscapeGivesTheWholeListBack)
     EXPECT_TRUE(fx.player->played.isEmpty());
 
     form().library->openSearch();  // no match: nothing to play
+    const auto ink = [this] {
+        const QImage shot = list().viewport()->grab().toImage();
+        const QRgb base = list().palette().color(QPalette::Base).rgb();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                n += shot.pixel(x, y) != base;
+        return n;
+    };
     type("zz");
     EXPECT_EQ(list().lineCount(), 0);
+    EXPECT_EQ(form().library->LabelCanciones->text(), "0 de 4 canciones");
+    EXPECT_GT(ink(), 0) << "the empty list says \"Sin resultados\"";
     key(Qt::Key_Return);
     EXPECT_TRUE(fx.player->played.isEmpty());
 }
@@ -234,26 +247,11 @@ TEST(LibraryLines, AccentedCapitalsShowWhole)
     box.ApplyFilePath(dir.path());
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    const QImage shot = box.viewport()->grab().toImage();
-    const QColor base = box.palette().color(QPalette::Base);
-    for (int line = 0; line < box.lineCount(); ++line) {
-        const QRect r = box.lineRect(line);
-        // Only the first line's top edge and the last one's bottom edge can
-        // meet another line's ink, so look at both edges of every line.
-        int ink = 0;
-        for (int x = r.left(); x <= r.right(); ++x)
-            for (int y : {r.top(), r.bottom()})
-                if (QColor(shot.pixel(x, y)) != base)
-                    ++ink;
-        EXPECT_EQ(ink, 0) << "line " << line << " touches its edge";
-        // And the accent is there at all: ink in the line's top third.
-        int top = 0;
-        for (int x = r.left(); x <= r.left() + 40; ++x)
-            for (int y = r.top(); y < r.top() + r.height() / 3; ++y)
-                if (QColor(shot.pixel(x, y)) != base)
-                    ++top;
-        EXPECT_GT(top, 0) << "line " << line;
-    }
+    QList<QRect> lines;
+    for (int line = 0; line < box.lineCount(); ++line)
+        lines << box.lineRect(line);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(linesNotWhole(box.viewport(), lines, box.palette().color(QPalette::Base)), QStringList());
 }
 
 } // namespace

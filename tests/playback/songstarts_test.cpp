@@ -48,7 +48,7 @@ TEST(SongStarts, EveryListenerHearsTheStartAndTheEndWithTheSinger)
     EXPECT_TRUE(s.transport.current().path.isEmpty()) << "played to its end";
 
     // A song from the list names no singer, even the same song.
-    s.transport.start({s.song("Tema.mp4"), Song::Origin::Selected, {}});
+    s.transport.start({s.song("Tema.mp4"), Song::Origin::Selected});
     EXPECT_TRUE(s.transport.current().singer.isEmpty());
 }
 
@@ -64,7 +64,7 @@ TEST_P(SongGone, StartsNothingWithoutAWord)
 {
     Stage s;
     const GoneCase c = GetParam();
-    EXPECT_EQ(s.transport.start({s.song("Borrada.mp4"), c.origin, {}}), c.outcome);
+    EXPECT_EQ(s.transport.start({s.song("Borrada.mp4"), c.origin}), c.outcome);
     EXPECT_EQ(s.player.calls.contains(QStringLiteral("setUrl file://") + s.song("Borrada.mp4")), c.handedToPlayer);
 }
 
@@ -84,7 +84,7 @@ TEST(SongStarts, AStopIsHeard)
     Stage s;
     lirana::test::touch(s.song("Tema.mp4"));
     QSignalSpy stopped(&s.transport, &Transport::stopped);
-    s.transport.start({s.song("Tema.mp4"), Song::Origin::Next, {}});
+    s.transport.start({s.song("Tema.mp4"), Song::Origin::Next});
     s.transport.stop();
     EXPECT_EQ(stopped.count(), 1);
     EXPECT_TRUE(s.transport.current().path.isEmpty());

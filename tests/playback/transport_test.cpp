@@ -304,7 +304,7 @@ TEST_F(Transport, PlaySelectedWithNoSelectionReportsTheListError)
     EXPECT_EQ(fx.player->calls, before);
 }
 
-TEST_F(Transport, PlaySelectedPlaysItAgainWithoutLiftingTheCover)
+TEST_F(Transport, PlaySelectedPlaysItAgainAndLiftsTheCoverOnlyWhileItIsUp)
 {
     next();
     form().Timer3->stop();
@@ -312,9 +312,15 @@ TEST_F(Transport, PlaySelectedPlaysItAgainWithoutLiftingTheCover)
     press(form().SpeedButton11);
     EXPECT_EQ(fx.player->played.constLast(), media("a.mp4"));
     EXPECT_EQ(fx.player->played.size(), 2);
-    EXPECT_FALSE(coverTimerRuns());
     EXPECT_TRUE(form().Pausado); // left as it was
+    // The cover is still up: it goes three seconds after, as after Next.
+    EXPECT_TRUE(coverTimerRuns());
     EXPECT_TRUE(form().Panel2->isVisible());
+
+    form().Timer3Timer();
+    press(form().SpeedButton11);
+    EXPECT_EQ(fx.player->played.size(), 3);
+    EXPECT_FALSE(coverTimerRuns()) << "the cover is gone: the timer has nothing to lift";
 }
 
 class PlaylistDoubleClick : public Transport {
@@ -335,8 +341,8 @@ TEST_F(PlaylistDoubleClick, OnAnEntryPlaysItAndClosesThePanel)
     QTest::mouseDClick(lines(), Qt::LeftButton, {}, second);
     EXPECT_EQ(fx.player->played, QStringList{media("b.mp4")});
     EXPECT_FALSE(form().Panel5->isVisible());
-    // Only the stepping commands lift the cover.
-    EXPECT_FALSE(coverTimerRuns());
+    // A first song lifts the cover, whatever started it.
+    EXPECT_TRUE(coverTimerRuns());
     EXPECT_TRUE(form().Panel2->isVisible());
 }
 

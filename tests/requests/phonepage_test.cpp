@@ -133,8 +133,10 @@ TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
         << window.WindowsMediaPlayer1->url().toStdString();
     EXPECT_TRUE(window.phones->PanelCanta->isVisible());
     EXPECT_EQ(window.phones->PanelCanta->caption(), QStringLiteral("Canta: Ana — Canción Única"));
-    EXPECT_EQ(lines(*window.phones->ListBoxCola), QStringList({QStringLiteral("<b>Beto</b> — Bésame")}));
     ASSERT_SOON_WITHIN(window.WindowsMediaPlayer1->hasSong(), 30000);
+    // Her request leaves the queue once the player says her song plays.
+    ASSERT_SOON_WITHIN(lines(*window.phones->ListBoxCola) == QStringList({QStringLiteral("<b>Beto</b> — Bésame")}),
+                       30000);
     EXPECT_TRUE(form->advancesSoon()) << "the song plays";
 
     // The phones follow by polling alone: Ana sees herself singing, Beto is next.

@@ -5,6 +5,7 @@
 
 #include "core/errorreport.h"
 #include "requests/phonespart.h"
+#include "widgets/panelpages.h"
 #include "widgets/focussink.h"
 #include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
@@ -188,6 +189,70 @@ TEST_F(RequestsWindow, QueueFromPhonesIsSungInFairTurnsAndTheHostKeepsOrder)
     form().phones->CheckBoxPedidos->click();
     QTest::keyClick(form().windowHandle(), 's');
     EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
+}
+
+TEST_F(RequestsWindow, TheWayInAskedForGoesWhenTheNextSongStarts)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    form().Timer3Timer();  // the cover, and the way in over it, go
+    ASSERT_FALSE(form().phones->PanelPedidos->isVisible());
+    QTest::keyClick(form().windowHandle(), 'q');
+    ASSERT_TRUE(form().phones->PanelPedidos->isVisible());
+
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Cumbia.mp4"));
+    EXPECT_FALSE(form().phones->PanelPedidos->isVisible()) << "the singer's song is seen";
+    QTest::keyClick(form().windowHandle(), 'q');
+    EXPECT_TRUE(form().phones->PanelPedidos->isVisible()) << "one press shows it again";
+}
+
+TEST_F(RequestsWindow, ACommandCharacterWorksAfterAClickInTheQueue)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    ASSERT_EQ(ask("Bob", "zamba").status, 201);
+    form().SpeedButton25Click();
+    QListWidget *queue = form().phones->ListBoxCola;
+    lirana::showPageOf(queue);
+    QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, queue->visualItemRect(queue->item(1)).center());
+    ASSERT_EQ(queue->currentRow(), 1);
+    form().phones->ButtonPrimero->click();
+
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
+}
+
+TEST_F(RequestsWindow, TheQueueDrawsAccentedCapitalsWhole)
+{
+    switchOn();
+    for (const char *singer : {"ÁNA", "ÑANDÚ", "ÉLVIS"})
+        ASSERT_EQ(ask(QString::fromUtf8(singer), "cumbia").status, 201);
+    form().SpeedButton25Click();
+    QListWidget *queue = form().phones->ListBoxCola;
+    lirana::showPageOf(queue);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(queue->window()));
+    QList<QRect> lines;
+    for (int row = 0; row < queue->count(); ++row)
+        lines << queue->visualItemRect(queue->item(row));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(linesNotWhole(queue->viewport(), lines, queue->palette().color(QPalette::Base)), QStringList());
+}
+
+TEST_F(RequestsWindow, ADoublePressOfSPassesOverNobody)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    ASSERT_EQ(ask("Bob", "zamba").status, 201);
+    QTest::keyClick(form().windowHandle(), 's');
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(fx.player->played, QStringList{media("Cumbia.mp4")}) << "the second press is ignored";
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Bob — Zamba"}));
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    EXPECT_TRUE(text.contains("cantado\tana\t1\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("cantado\tbob")) << text.toStdString();
 }
 
 TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)

@@ -121,6 +121,28 @@ TEST(SongQueueLimits, ThreeWaitingPerSinger)
     EXPECT_EQ(queue.entries().size(), 4);
 }
 
+TEST(SongQueueLimits, ASongSungLeavesWhereverItStandsAndCountsOnlyThen)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1");
+    added(queue, "Bob", "b1");
+    added(queue, "Ana", "a2");
+    const quint64 bob = queue.entries().at(1).id;
+    EXPECT_FALSE(queue.takeSung(999));
+    const auto sung = queue.takeSung(bob);
+    ASSERT_TRUE(sung);
+    EXPECT_EQ(sung->singer, "Bob");
+    EXPECT_EQ(queue.entries().size(), 2);
+    // Bob has sung once: his next request waits behind Ana's second.
+    added(queue, "Bob", "b2");
+    EXPECT_EQ(queue.entries().last().entry, "b2");
+    // A request taken off unsung counts nothing.
+    ASSERT_TRUE(queue.remove(queue.entries().first().id));
+    added(queue, "Carla", "c1");
+    EXPECT_TRUE(queue.serialize().contains("cantado\tbob\t1\n"));
+    EXPECT_FALSE(queue.serialize().contains("cantado\tana"));
+}
+
 TEST(SongQueueLimits, ThreeHundredInAll)
 {
     SongQueue queue;

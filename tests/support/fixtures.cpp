@@ -267,4 +267,30 @@ QRect placeIn(QWidget *control, const QWidget *ancestor)
     return QRect(control->mapTo(ancestor, QPoint()), control->size());
 }
 
+QStringList linesNotWhole(QWidget *viewport, const QList<QRect> &lines, const QColor &base)
+{
+    const QImage shot = viewport->grab().toImage();
+    QStringList wrong;
+    for (int line = 0; line < lines.size(); ++line) {
+        const QRect r = lines.at(line);
+        // Only the first line's top edge and the last one's bottom edge can
+        // meet another line's ink, so look at both edges of every line.
+        int ink = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y : {r.top(), r.bottom()})
+                if (QColor(shot.pixel(x, y)) != base)
+                    ++ink;
+        if (ink > 0)
+            wrong << QStringLiteral("line %1: touches its edge").arg(line);
+        int top = 0;
+        for (int x = r.left(); x <= r.left() + 40; ++x)
+            for (int y = r.top(); y < r.top() + r.height() / 3; ++y)
+                if (QColor(shot.pixel(x, y)) != base)
+                    ++top;
+        if (top == 0)
+            wrong << QStringLiteral("line %1: no accent above").arg(line);
+    }
+    return wrong;
+}
+
 } // namespace lirana::test

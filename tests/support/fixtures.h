@@ -86,6 +86,11 @@ void makeVideo(const QString &path, const QString &kind, int seconds);
 // An empty file, for playlists whose files are never decoded.
 void touch(const QString &path, const QByteArray &content = QByteArray());
 
+// Which of a list's lines are not drawn whole: their ink touches the line's
+// top or bottom edge, or none lies in the first 40 pixels of its top third
+// (an accent cut off). Each as "line N: ...".
+QStringList linesNotWhole(QWidget *viewport, const QList<QRect> &lines, const QColor &base);
+
 // A control's place in one of its ancestors (the control panel, say), its
 // page on the panel shown first.
 QRect placeIn(QWidget *control, const QWidget *ancestor);
