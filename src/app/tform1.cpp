@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "app/layout.h"
 #include "core/errorreport.h"
+#include "core/fsname.h"
 #include "download/fetch.h"
 #include "library/librarypart.h"
 #include "library/libraryconstants.h"
@@ -24,6 +25,7 @@
 #include "widgets/panelpages.h"
 #include "widgets/speedbutton.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -146,6 +148,13 @@ void TForm1::buildParts()
 
     sound = new SoundPart({folder, WindowsMediaPlayer1, this, Panel4, soundPage}, this);
     addCommands(sound->commands());
+    // A zipped song refused is said where the key shows, and logged.
+    connect(transport, &Transport::songRefused, this, [this](const Song &song, const QString &reason) {
+        const QString name = boxFileName(song.path.section(QLatin1Char('/'), -1));
+        const QString text = QString::fromUtf8(playback::kZipRefusedText).arg(name, reason);
+        qWarning().noquote() << text;
+        sound->showNotice(text, playback::kZipRefusedMs);
+    });
 
     library = new LibraryPart({folder, songs, libraryPage}, this);
     addCommands(library->commands());

@@ -76,16 +76,16 @@ void SongUnpacker::work()
 void SongUnpacker::run(const Job &job, const std::atomic<bool> &cancel)
 {
     // The answer goes to this object's thread, and only the latest job's is said.
-    const auto answer = [this, number = job.number](bool ok, const QString &text) {
+    const auto answer = [this, number = job.number](bool ok, const QString &text, const QString &reason = {}) {
         QMetaObject::invokeMethod(
             this,
-            [this, number, ok, text] {
+            [this, number, ok, text, reason] {
                 if (number != latest_)
                     return;
                 if (ok)
                     emit ready(text);
                 else
-                    emit failed(text);
+                    emit failed(text, reason.isEmpty() ? text : reason);
             },
             Qt::QueuedConnection);
     };
@@ -103,6 +103,8 @@ void SongUnpacker::run(const Job &job, const std::atomic<bool> &cancel)
         answer(true, unpackSong(job.zipPath, folder, limits_, &cancel));
     } catch (const UnpackCancelled &) {
         // A newer job or the end asked for it: no one waits for this answer.
+    } catch (const ZipRefused &e) {
+        answer(false, e.text(), e.reason());
     } catch (const std::exception &e) {
         answer(false, errorText(e));
     } catch (...) {

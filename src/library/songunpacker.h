@@ -37,7 +37,8 @@ public:
 signals:
     // Delivered on the thread the unpacker lives in, for the latest start() only.
     void ready(const QString &mediaPath);
-    void failed(const QString &reason);
+    // text names the zip and says why; reason says why alone.
+    void failed(const QString &text, const QString &reason);
 
 private:
     struct Job {

@@ -103,7 +103,7 @@ public:
     explicit Refusal(const QString &zipPath) : zipPath_(zipPath) {}
     [[noreturn]] void operator()(const QString &reason) const
     {
-        throw Error(message(reason));
+        throw ZipRefused(message(reason), reason);
     }
     [[noreturn]] void cancelled() const { throw UnpackCancelled(message(text(kCancelled))); }
 

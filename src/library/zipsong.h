@@ -25,12 +25,23 @@ public:
     using Error::Error;
 };
 
+// The zip is refused: the full text names the zip; the reason alone says
+// why ("contiene más de una canción").
+class ZipRefused : public Error {
+public:
+    ZipRefused(const QString &text, const QString &reason) : Error(text), reason_(reason) {}
+    const QString &reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
 // Unpacks the one song the zip holds into `folder` (which must exist, be a
 // folder and not a link, belong to this user and be closed to others) and
 // returns the absolute path to hand the player: the video, or the ".cdg" of
 // the pair, with its ".mp3" beside it under the names the zip gives them.
 // Any other file the zip holds counts toward the limits but is not written.
-// Throws lirana::Error with the reason, and UnpackCancelled when `cancel`
+// Throws ZipRefused with the reason, lirana::Error for a failure of ours, and UnpackCancelled when `cancel`
 // (looked at between blocks) is set; either way the folder is left as it
 // was found.
 QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimits &limits = {},

@@ -75,6 +75,11 @@ inline constexpr QRect kKeyDownButtonRect{337, 41, 21, 21};
 // then grows to the left, its right edge kept.
 inline constexpr int kKeyIndicatorPadding = 10;
 
+// A zipped song refused, said where the key shows (never a box: the room
+// is watching); %1 the zip's name, %2 why.
+inline constexpr char kZipRefusedText[] = "No se puede abrir «%1»: %2.";
+inline constexpr int kZipRefusedMs = 4000;
+
 // The songs' volume, in percent: steps of "," and ".", shown in the key
 // indicator's place, kept in its own setting file (a decimal number).
 inline constexpr int kFullVolume = 100;

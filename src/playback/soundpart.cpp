@@ -85,7 +85,7 @@ void SoundPart::moveKey(int semitones)
     } catch (...) {
         // Not reported: the song stays in the key shown below.
     }
-    showIndicator(keyShiftCaption(player_->keyShift()));
+    showIndicator(keyShiftCaption(player_->keyShift()), kKeyIndicatorMs);
 }
 
 void SoundPart::volumeDown()
@@ -136,19 +136,26 @@ void SoundPart::moveVolume(int step)
 
 void SoundPart::showVolume()
 {
-    showIndicator(volumeCaption(player_->volume(), player_->muted()));
+    showIndicator(volumeCaption(player_->volume(), player_->muted()), kKeyIndicatorMs);
 }
 
-void SoundPart::showIndicator(const QString &caption)
+void SoundPart::showNotice(const QString &text, int ms)
+{
+    showIndicator(text, ms);
+}
+
+void SoundPart::showIndicator(const QString &caption, int ms)
 {
     const int wanted = PanelTono->fontMetrics().horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
-    const int width = std::max(kKeyIndicatorGeometry.width(), wanted);
+    // Never wider than the room it is in: a long line is cut at its end.
+    const int room = PanelTono->parentWidget() ? PanelTono->parentWidget()->width() : wanted;
+    const int width = std::min(std::max(kKeyIndicatorGeometry.width(), wanted), room);
     const QRect now = PanelTono->geometry();
     PanelTono->setGeometry(now.right() + 1 - width, now.y(), width, now.height());
     PanelTono->setCaption(caption);
     PanelTono->show();
     // Each press shows it for the full time again.
-    TimerTono->start();
+    TimerTono->start(ms);
 }
 
 } // namespace lirana

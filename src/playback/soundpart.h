@@ -47,6 +47,8 @@ public:
     void volumeDown();
     void volumeUp();
     void toggleMute();
+    // A short line where the key shows, for ms milliseconds.
+    void showNotice(const QString &text, int ms);
 
 private:
     void moveKey(int semitones);
@@ -54,7 +56,7 @@ private:
     void showVolume();
     // The indicator shows the caption for its full time again; it grows to
     // the left for a caption wider than itself.
-    void showIndicator(const QString &caption);
+    void showIndicator(const QString &caption, int ms);
 
     QString folder_;
     VideoPlayer *player_;

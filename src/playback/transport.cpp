@@ -14,7 +14,8 @@ Transport::Transport(VideoPlayer *player, const SongScratch &scratch, QObject *p
     : QObject(parent), player_(player), unpacker_(new SongUnpacker(scratch, ZipLimits{}, this))
 {
     connect(unpacker_, &SongUnpacker::ready, this, &Transport::zippedReady);
-    connect(unpacker_, &SongUnpacker::failed, this, &Transport::zippedFailed);
+    connect(unpacker_, &SongUnpacker::failed, this,
+            [this](const QString &, const QString &reason) { zippedFailed(reason); });
     if (!player_)
         return;
     // The player's callbacks are the transport's alone; everyone else listens
@@ -107,8 +108,9 @@ void Transport::zippedReady(const QString &media)
     }
 }
 
-void Transport::zippedFailed()
+void Transport::zippedFailed(const QString &reason)
 {
+    emit songRefused(song_, reason);
     // A zip that holds no song, or one that may not be unpacked, plays
     // nothing, like a broken file: the song before it stops, and the next
     // Next goes on with the playlist.

@@ -85,12 +85,15 @@ signals:
     void songEnded(const lirana::Song &song);
     // Stopped by the operator, or a zipped song could not be unpacked.
     void stopped();
+    // A zipped song that cannot be played, and why ("contiene más de una
+    // canción"); stopped() follows.
+    void songRefused(const lirana::Song &song, const QString &reason);
 
 private:
     void load(const QString &media);
     void startZipped();
     void zippedReady(const QString &media);
-    void zippedFailed();
+    void zippedFailed(const QString &reason);
     // A song that is not zipped starts: the last one unpacked goes.
     void leaveZipped();
 

@@ -5,6 +5,8 @@
 #include "core/errorreport.h"
 #include "widgets/speedbutton.h"
 #include "playback/filelistbox.h"
+#include "playback/soundpart.h"
+#include "widgets/controls.h"
 
 #include "fixtures.h"
 #include "zipfixtures.h"
@@ -43,6 +45,7 @@ public:
 
 struct HostileCase {
     const char *zip;
+    const char *reason = nullptr;  // what the room is told, where it matters
 };
 
 class HostileZipInTheList : public ZipWindow, public ::testing::WithParamInterface<HostileCase> {};
@@ -55,9 +58,18 @@ TEST_P(HostileZipInTheList, PlaysNothingWritesNothingAndNextGoesOn)
     ASSERT_EQ(fx.player->played, QStringList({media("a.mp4")}));
     fx.player->calls.clear();
     next();
-    // Refused off the window's thread: the song before it stops.
+    // Refused off the window's thread: the song before it stops, and the
+    // reason shows where the key does, never in a box.
     ASSERT_SOON(fx.player->calls.contains("stop"));
     EXPECT_EQ(fx.player->played, QStringList({media("a.mp4")}));
+    const QString said = form().sound->PanelTono->caption();
+    EXPECT_TRUE(form().sound->PanelTono->isVisibleTo(&form()));
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8("No se puede abrir «b.zip»: ")) && said.endsWith('.'))
+        << said.toStdString();
+    if (GetParam().reason) {
+        EXPECT_EQ(said, QString::fromUtf8("No se puede abrir «b.zip»: %1.").arg(QString::fromUtf8(GetParam().reason)));
+    }
+    EXPECT_TRUE(fx.dialogs->shown.isEmpty());
     EXPECT_TRUE(namesIn(scratch()).isEmpty()) << namesIn(scratch()).join(", ").toStdString();
     QStringList now = namesIn(fx.folder.path());
     now.removeAll("lirana-canciones");
@@ -71,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Zips, HostileZipInTheList,
     ::testing::Values(HostileCase{"dotdot.zip"}, HostileCase{"absolute.zip"}, HostileCase{"symlink.zip"},
                       HostileCase{"bomb-10g.zip"}, HostileCase{"bomb-lying.zip"},
-                      HostileCase{"encrypted-traditional.zip"}, HostileCase{"two-pairs.zip"},
+                      HostileCase{"encrypted-traditional.zip"}, HostileCase{"two-pairs.zip", "contiene más de una canción"},
                       HostileCase{"ten-thousand.zip"}, HostileCase{"text.zip"}),
     [](const auto &param) {
         std::string name = param.param.zip;
