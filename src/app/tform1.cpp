@@ -137,12 +137,12 @@ void TForm1::buildParts()
 {
     // The pages go below the panel's own controls, which keep their places;
     // the panel grows once to hold them.
-    PanelPaginas = new PanelPages(Panel5, L::kPanelPagesTopLeft, FileListBox1->width(), L::kPanelPagesContentHeight);
-    Panel5->resize(Panel5->width(), PanelPaginas->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
-    QWidget *libraryPage = PanelPaginas->addPage(QString::fromUtf8(library::kLibraryPage));
-    QWidget *soundPage = PanelPaginas->addPage(QString::fromUtf8(playback::kSoundPage));
-    QWidget *screensPage = PanelPaginas->addPage(QString::fromUtf8(screens::kScreensPage));
-    QWidget *requestsPage = PanelPaginas->addPage(QString::fromUtf8(requests::kRequestsPage));
+    auto *pages = new PanelPages(Panel5, L::kPanelPagesTopLeft, FileListBox1->width(), L::kPanelPagesContentHeight);
+    Panel5->resize(Panel5->width(), pages->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
+    QWidget *libraryPage = pages->addPage(QString::fromUtf8(library::kLibraryPage));
+    QWidget *soundPage = pages->addPage(QString::fromUtf8(playback::kSoundPage));
+    QWidget *screensPage = pages->addPage(QString::fromUtf8(screens::kScreensPage));
+    QWidget *requestsPage = pages->addPage(QString::fromUtf8(requests::kRequestsPage));
     const QString folder = services_.programFolder;
     QWidget *video = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
 
@@ -306,12 +306,10 @@ void TForm1::stackControls()
 {
     // Bottom to top; where two overlap, the later one is seen and takes the mouse.
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
+    // The stage is gone already when it gives the room's widgets back as the window closes.
     QWidget *console = stage ? stage->PanelConsola : nullptr;
-    QWidget *phonesScreen = phones ? phones->PanelPedidos : nullptr;
-    QWidget *singer = phones ? phones->PanelCanta : nullptr;
-    QWidget *indicator = sound ? sound->PanelTono : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phonesScreen, Panel4,
-                                    singer, indicator, Panel17, Memo1, Panel5, Panel3};
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phones->PanelPedidos, Panel4,
+                                    phones->PanelCanta, sound->PanelTono, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();

@@ -27,7 +27,6 @@ class FocusSink;
 class LibraryPart;
 class Memo;
 class Panel;
-class PanelPages;
 class PhonesPart;
 class PictureBox;
 class SongLibrary;
@@ -165,7 +164,6 @@ public:
     // ---- the parts it composes
     lirana::Transport *transport = nullptr;  // every song starts here
     lirana::SongLibrary *songs = nullptr;     // the songs the playlist shows
-    lirana::PanelPages *PanelPaginas = nullptr; // the control panel's pages below its own controls
     lirana::SoundPart *sound = nullptr;       // key, volume, even loudness
     lirana::LibraryPart *library = nullptr;   // search, subfolders, the count line
     lirana::PhonesPart *phones = nullptr;     // songs asked for from the singers' phones

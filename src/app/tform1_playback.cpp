@@ -107,7 +107,7 @@ void TForm1::stepPlaylist(Step step)
 void TForm1::SpeedButton1Click()
 {
     // While singers wait, the next song is the next one asked for.
-    if (phones && phones->leads()) {
+    if (phones->leads()) {
         if (const auto sung = phones->playNext()) {
             // The list shows the song sung when it is one of its own.
             FileListBox1->selectEntry(sung->folder, sung->entry);

@@ -37,7 +37,7 @@ public:
     QString comingDirectory() const { return library_->comingFolder(); }
     // See SongLibrary::setBaseFolder.
     void setBaseFolder(const QString &folder) { library_->setBaseFolder(folder); }
-    // Lists the folder the text names (see Playlist::applyFilePath). A
+    // Lists the folder the text names (see SongLibrary::apply). A
     // folder read quickly is listed before this returns; a large one is
     // listed when its read is done.
     void ApplyFilePath(const QString &text) { library_->apply(text); }

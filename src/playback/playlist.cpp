@@ -35,14 +35,14 @@ bool Playlist::applyFilePath(const QString &text)
     // Exactly: "Songs" and "songs" are two folders here.
     if (folder.isEmpty() || folder == folder_)
         return false;
-    return adopt(readLibrary(folder, options_));
+    return adopt(readLibrary(folder, LibraryOptions{}));
 }
 
 bool Playlist::refresh()
 {
     if (folder_.isEmpty() || !isDirectory(folder_))
         return false;
-    return adopt(readLibrary(folder_, options_));
+    return adopt(readLibrary(folder_, LibraryOptions{}));
 }
 
 bool Playlist::adopt(std::shared_ptr<const Library> library)
@@ -61,11 +61,6 @@ bool Playlist::adopt(std::shared_ptr<const Library> library)
     library_ = std::move(library);
     index_ = selected.isNull() ? -1 : int(entries().indexOf(selected));
     return changed;
-}
-
-QStringList Playlist::readEntries(const QString &folder)
-{
-    return readLibrary(folder, LibraryOptions{})->entries;
 }
 
 QString entryPath(const QString &folder, const QString &name)

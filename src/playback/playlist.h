@@ -1,7 +1,7 @@
 #pragma once
 // The playlist: the songs of one folder (and, when asked, of the folders
 // below it), sorted by name, with one selection. Pure data; FileListBox
-// shows it and reads its folder off the interface thread.
+// shows it, and hands it each read of the song library to adopt.
 
 #include "library/library.h"
 
@@ -28,13 +28,6 @@ public:
     int count() const { return static_cast<int>(library_->entries.size()); }
     // The read the entries come from: shown names, search keys, folders.
     const Library &library() const { return *library_; }
-    // The same read, shared: it stays whole for its holder whatever the
-    // playlist reads next.
-    std::shared_ptr<const Library> sharedLibrary() const { return library_; }
-
-    // Whether reads take in the folders below the folder too.
-    const LibraryOptions &options() const { return options_; }
-    void setOptions(const LibraryOptions &options) { options_ = options; }
 
     // The selected entry's index, or -1 for none.
     int itemIndex() const { return index_; }
@@ -65,14 +58,10 @@ public:
     // by name. Returns whether the folder or the entries changed.
     bool adopt(std::shared_ptr<const Library> library);
 
-    // The entries of a folder as the playlist lists them, without the
-    // folders below it (see readLibrary).
-    static QStringList readEntries(const QString &folder);
 
 private:
     QString base_;
     QString folder_;
-    LibraryOptions options_;
     std::shared_ptr<const Library> library_ = std::make_shared<const Library>();
     int index_ = -1;
 };

@@ -85,7 +85,7 @@ void SoundPart::moveKey(int semitones)
     } catch (...) {
         // Not reported: the song stays in the key shown below.
     }
-    showIndicator(keyShiftCaption(player_->keyShift()), kKeyIndicatorMs);
+    showNotice(keyShiftCaption(player_->keyShift()), kKeyIndicatorMs);
 }
 
 void SoundPart::volumeDown()
@@ -136,22 +136,25 @@ void SoundPart::moveVolume(int step)
 
 void SoundPart::showVolume()
 {
-    showIndicator(volumeCaption(player_->volume(), player_->muted()), kKeyIndicatorMs);
+    showNotice(volumeCaption(player_->volume(), player_->muted()), kKeyIndicatorMs);
 }
 
-void SoundPart::showNotice(const QString &text, int ms)
+void SoundPart::showNotice(const QString &caption, int ms)
 {
-    showIndicator(text, ms);
-}
-
-void SoundPart::showIndicator(const QString &caption, int ms)
-{
-    const int wanted = PanelTono->fontMetrics().horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
-    // Never wider than the room it is in: a long line is cut at its end.
+    const QFontMetrics metrics = PanelTono->fontMetrics();
+    const int wanted = metrics.horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
+    // Never wider than the room it is in: a longer line goes on below, whole.
     const int room = PanelTono->parentWidget() ? PanelTono->parentWidget()->width() : wanted;
     const int width = std::min(std::max(kKeyIndicatorGeometry.width(), wanted), room);
+    const bool wrap = wanted > width;
+    int height = kKeyIndicatorGeometry.height();
+    if (wrap) {
+        const QRect text(0, 0, width - 2 * kKeyIndicatorPadding, QWIDGETSIZE_MAX);
+        height += metrics.boundingRect(text, Qt::TextWordWrap, caption).height() - metrics.height();
+    }
     const QRect now = PanelTono->geometry();
-    PanelTono->setGeometry(now.right() + 1 - width, now.y(), width, now.height());
+    PanelTono->setGeometry(now.right() + 1 - width, now.y(), width, height);
+    PanelTono->setCaptionWrap(wrap);
     PanelTono->setCaption(caption);
     PanelTono->show();
     // Each press shows it for the full time again.

@@ -47,16 +47,16 @@ public:
     void volumeDown();
     void volumeUp();
     void toggleMute();
-    // A short line where the key shows, for ms milliseconds.
-    void showNotice(const QString &text, int ms);
+    // A short line where the key shows, for ms milliseconds; shown again,
+    // it shows for the full time again. It grows to the left for a caption
+    // wider than itself, and a caption wider than the room goes on over more
+    // lines.
+    void showNotice(const QString &caption, int ms);
 
 private:
     void moveKey(int semitones);
     void moveVolume(int step);
     void showVolume();
-    // The indicator shows the caption for its full time again; it grows to
-    // the left for a caption wider than itself.
-    void showIndicator(const QString &caption, int ms);
 
     QString folder_;
     VideoPlayer *player_;

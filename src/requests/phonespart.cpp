@@ -155,6 +155,14 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
         screenAsked_ = false;
         updateScreen();
     });
+    // A request whose song cannot be played (a refused zip) goes, unsung,
+    // and the banner names no one.
+    connect(transport_, &Transport::songRefused, this, [this](const Song &song) {
+        if (song.request == 0 || song.request != handedOver_)
+            return;
+        cola_->remove(std::exchange(handedOver_, 0));
+        PanelCanta->hide();
+    });
     connect(transport_, &Transport::songEnded, this, [this] {
         betweenSongs_ = true;
         updateScreen();
@@ -204,7 +212,8 @@ bool PhonesPart::start()
     }
     pageUrl_ = pageUrl(place_, router_->key());
     ButtonNuevaClave->setEnabled(true);
-    showQueueRows(true);
+    // Its page keeps its height: the row shows or hides in it.
+    queueRow_->show();
     updateScreen();
     return true;
 }
@@ -215,15 +224,9 @@ void PhonesPart::stop()
     pageUrl_.clear();
     screenAsked_ = false;
     ButtonNuevaClave->setEnabled(false);
-    showQueueRows(false);
+    queueRow_->hide();
     PanelCanta->hide();
     updateScreen();
-}
-
-void PhonesPart::showQueueRows(bool shown)
-{
-    // Its page keeps its height: the row shows or hides in it.
-    queueRow_->setVisible(shown);
 }
 
 void PhonesPart::ButtonNuevaClaveClick()

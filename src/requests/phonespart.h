@@ -97,7 +97,6 @@ private:
     void queueChanged();
     void saveQueue();
     void showQueue();
-    void showQueueRows(bool shown);
 
     QString folder_;
     std::shared_ptr<Dialogs> dialogs_;

@@ -48,7 +48,7 @@ void Panel::paintEvent(QPaintEvent *e)
         return;
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), int(align_), caption_);
+    p.drawText(contentsRect(), int(align_) | (wrap_ ? int(Qt::TextWordWrap) : 0), caption_);
 }
 
 Memo::Memo(QWidget *parent) : QPlainTextEdit(parent) {}

@@ -17,6 +17,8 @@ public:
     void setCaption(const QString &caption);
     QString caption() const { return caption_; }
     void setCaptionAlignment(Qt::Alignment a);
+    // A caption wider than the panel goes on over more lines.
+    void setCaptionWrap(bool wrap) { wrap_ = wrap; update(); }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -24,6 +26,7 @@ protected:
 private:
     QString caption_;
     Qt::Alignment align_ = Qt::AlignCenter;
+    bool wrap_ = false;
 };
 
 // A multi-line text box that keeps its text exactly, line breaks as CR LF,

@@ -68,6 +68,26 @@ QString times(int n, char c) { return QString(n, QLatin1Char(c)); }
 
 } // namespace
 
+TEST(Notice, ALineWiderThanTheWindowGoesOnBelowInsideItAndTheKeyThenFitsAgain)
+{
+    FormFixture f;
+    lirana::Panel *notice = f.form->sound->PanelTono;
+    const int oneLine = notice->height();
+    const QString line = QString::fromUtf8("No se puede abrir «Dos canciones del señor.zip»: \"../x.mp4\" no es un "
+                                           "nombre de archivo simple (lleva carpetas o caracteres no válidos).");
+    f.form->sound->showNotice(line, 1000);
+    EXPECT_EQ(notice->caption(), line) << "said whole";
+    EXPECT_GE(notice->x(), 0);
+    EXPECT_LE(notice->geometry().right(), f.form->width() - 1);
+    EXPECT_GT(notice->height(), oneLine);
+    const QRect text = notice->fontMetrics().boundingRect(QRect(0, 0, notice->width(), QWIDGETSIZE_MAX),
+                                                          Qt::TextWordWrap, line);
+    EXPECT_LE(text.height(), notice->height()) << "every line inside the panel";
+
+    f.form->sound->showNotice(QStringLiteral("Tono +1"), 1000);
+    EXPECT_EQ(notice->height(), oneLine);
+}
+
 TEST_F(VolumeWindow, PressesMoveTheLevelInStepsMuteAndShowIt)
 {
     struct Case {

@@ -255,6 +255,21 @@ TEST_F(RequestsWindow, ADoublePressOfSPassesOverNobody)
     EXPECT_FALSE(text.contains("cantado\tbob")) << text.toStdString();
 }
 
+TEST_F(RequestsWindow, ARequestWhoseZipIsRefusedGoesUnsung)
+{
+    touch(media("Roto.zip"), "no soy un zip");
+    form().refreshPlaylist();
+    switchOn();
+    ASSERT_EQ(ask("Ana", "roto").status, 201);
+    ASSERT_EQ(ask("Bob", "zamba").status, 201);
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_SOON(lines(*form().phones->ListBoxCola) == QStringList({"Bob — Zamba"}));
+    EXPECT_FALSE(form().phones->PanelCanta->isVisible()) << "no one sings";
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains("cantado\tana")) << "a song that never played is not counted";
+}
+
 TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)
 {
     switchOn();
