@@ -138,11 +138,11 @@ void TForm1::buildParts()
     // The pages go below the panel's own controls, which keep their places;
     // the panel grows once to hold them.
     auto *pages = new PanelPages(Panel5, L::kPanelPagesTopLeft, FileListBox1->width(), L::kPanelPagesContentHeight);
-    Panel5->resize(Panel5->width(), pages->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
     QWidget *libraryPage = pages->addPage(QString::fromUtf8(library::kLibraryPage));
     QWidget *soundPage = pages->addPage(QString::fromUtf8(playback::kSoundPage));
     QWidget *screensPage = pages->addPage(QString::fromUtf8(screens::kScreensPage));
     QWidget *requestsPage = pages->addPage(QString::fromUtf8(requests::kRequestsPage));
+    Panel5->resize(Panel5->width(), pages->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
     const QString folder = services_.programFolder;
     QWidget *video = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
 

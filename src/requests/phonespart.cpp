@@ -118,6 +118,7 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     LabelCola = captionFor(ListBoxCola, kQueueCaption, kQueueLabelRect);
     ButtonQuitar = rowButton(kRemoveCaption, kRemoveButtonRect, queueRow_);
     ButtonPrimero = rowButton(kToTopCaption, kToTopButtonRect, queueRow_);
+    ButtonNuevaNoche = rowButton(kNewNightCaption, kNewNightButtonRect, queueRow_);
     queueRow_->hide();
 
     PanelPedidos = new PhonesScreen(room_);
@@ -142,6 +143,7 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     click(ButtonNuevaClave, &PhonesPart::ButtonNuevaClaveClick);
     click(ButtonQuitar, &PhonesPart::ButtonQuitarClick);
     click(ButtonPrimero, &PhonesPart::ButtonPrimeroClick);
+    click(ButtonNuevaNoche, &PhonesPart::ButtonNuevaNocheClick);
     connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
     coverWatch_ = std::make_unique<VisibilityWatch>(cover_, [this] { updateScreen(); });
     connect(transport_, &Transport::songStarted, this, [this](const Song &song) {
@@ -251,6 +253,12 @@ void PhonesPart::ButtonPrimeroClick()
         if (cola_->moveToTop(id))
             ListBoxCola->setCurrentRow(0);
     }
+}
+
+void PhonesPart::ButtonNuevaNocheClick()
+{
+    if (dialogs_ && dialogs_->question(room_, QString::fromUtf8(kNewNightQuestion), QString::fromUtf8(kNewNightCaption)))
+        cola_->newNight();
 }
 
 void PhonesPart::toggleScreen()

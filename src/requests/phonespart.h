@@ -66,6 +66,7 @@ public:
     QLabel *LabelCola = nullptr;
     QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
     QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
+    QPushButton *ButtonNuevaNoche = nullptr;  // turns counted afresh, after a question
     PhonesScreen *PanelPedidos = nullptr;  // the way in: QR code, address, next singers
     Panel *PanelCanta = nullptr;           // "Canta: Ana — Tema"
     QTimer *TimerCanta = nullptr;
@@ -73,6 +74,7 @@ public:
     void ButtonNuevaClaveClick();
     void ButtonQuitarClick();
     void ButtonPrimeroClick();
+    void ButtonNuevaNocheClick();
     void toggleScreen();  // "q"
 
     // Whether the switch is on and the queue holds songs: "s" then sings

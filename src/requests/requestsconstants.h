@@ -37,6 +37,8 @@ inline constexpr quint64 kMaxQueueId = quint64(1) << 40;
 // believes (a night has a few dozen rounds, not millions).
 inline constexpr qint64 kMaxQueueFileBytes = 1024 * 1024;
 inline constexpr int kMaxRound = 100000;
+// What a singer sang counts for their turns this long after their last song.
+inline constexpr qint64 kNightSeconds = 12 * 60 * 60;
 inline constexpr char kQueueFileHeader[] = "lirana-cola 1";
 
 // What the phone is told when a request is refused.
@@ -103,6 +105,10 @@ inline constexpr QRect kToTopButtonRect{338, 26, 73, 22};
 inline constexpr char kQueueCaption[] = "Cola";
 inline constexpr char kRemoveCaption[] = "Quitar";
 inline constexpr char kToTopCaption[] = "Primero";
+inline constexpr QRect kNewNightButtonRect{338, 52, 73, 22};
+inline constexpr char kNewNightCaption[] = "Noche nueva";
+inline constexpr char kNewNightQuestion[] =
+    "¿Empezar una noche nueva? Los turnos vuelven a contarse desde cero; los pedidos en la cola se quedan.";
 // A queue line: singer and song.
 inline constexpr char kQueueLine[] = "%1 — %2";
 

@@ -5,6 +5,7 @@
 #include "requests/requestsconstants.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -14,6 +15,9 @@
 namespace lirana::requests {
 
 namespace {
+
+// The largest time a count's field is read with: fifteen digits.
+constexpr quint64 kMaxEpochSeconds = 999'999'999'999'999;
 
 // Characters that would let a name change how the text around it shows:
 // line breaks, and the marks that reorder right-to-left text.
@@ -123,6 +127,8 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+SongQueue::SongQueue() : clock_([] { return QDateTime::currentSecsSinceEpoch(); }) {}
+
 std::variant<Added, QString> SongQueue::add(const QString &singer, const QString &folder,
                                             const QString &entry)
 {
@@ -144,7 +150,7 @@ std::variant<Added, QString> SongQueue::add(const QString &singer, const QString
     added.singer = name;
     added.folder = folder;
     added.entry = entry;
-    added.round = std::min(sung_.value(key) + waiting + 1, kMaxRound);
+    added.round = std::min(sung_.value(key).count + waiting + 1, kMaxRound);
     const QByteArray secret = newSecret();
     added.secretHash = hashOf(secret);
     // After the last entry of this round or an earlier one: a round is in
@@ -185,10 +191,57 @@ bool SongQueue::moveToTop(quint64 id)
     QueueEntry moved = entries_.takeAt(i);
     // Round 0 sorts before every singer's first: later requests go after it
     // whatever their round.
+    const bool wasOnTop = moved.round == 0;
     moved.round = 0;
+    const QString key = searchKey(moved.singer);
     entries_.prepend(std::move(moved));
+    if (!wasOnTop)
+        renumber(key);
     changed();
     return true;
+}
+
+QStringList SongQueue::waitingSingers() const
+{
+    QStringList keys;
+    for (const QueueEntry &e : entries_)
+        if (const QString key = searchKey(e.singer); !keys.contains(key))
+            keys << key;
+    return keys;
+}
+
+void SongQueue::newNight()
+{
+    sung_.clear();
+    for (const QString &key : waitingSingers())
+        renumber(key);
+    changed();
+}
+
+void SongQueue::renumber(const QString &key)
+{
+    // Their songs on top stand for the rounds after those sung.
+    int round = sung_.value(key).count;
+    QVector<QueueEntry> theirs;
+    for (qsizetype i = 0; i < entries_.size();) {
+        if (searchKey(entries_[i].singer) != key) {
+            ++i;
+        } else if (entries_[i].round == 0) {
+            ++round;
+            ++i;
+        } else {
+            theirs.append(entries_.takeAt(i));
+        }
+    }
+    for (QueueEntry &e : theirs) {
+        e.round = std::min(++round, kMaxRound);
+        // In its round by arrival.
+        qsizetype at = entries_.size();
+        while (at > 0
+               && (entries_[at - 1].round > e.round || (entries_[at - 1].round == e.round && entries_[at - 1].id > e.id)))
+            --at;
+        entries_.insert(at, std::move(e));
+    }
 }
 
 std::optional<QueueEntry> SongQueue::takeFirst()
@@ -204,8 +257,9 @@ std::optional<QueueEntry> SongQueue::takeSung(quint64 id)
     if (i < 0)
         return std::nullopt;
     QueueEntry taken = entries_.takeAt(i);
-    int &sung = sung_[searchKey(taken.singer)];
-    sung = std::min(sung + 1, kMaxRound);
+    Sung &sung = sung_[searchKey(taken.singer)];
+    sung.count = std::min(sung.count + 1, kMaxRound);
+    sung.last = clock_();
     changed();
     return taken;
 }
@@ -235,8 +289,8 @@ QByteArray SongQueue::serialize() const
     QStringList singers = sung_.keys();
     singers.sort();
     for (const QString &singer : singers)
-        out += "cantado\t" + encoded(singer.toUtf8()) + '\t' + QByteArray::number(sung_[singer])
-               + '\n';
+        out += "cantado\t" + encoded(singer.toUtf8()) + '\t' + QByteArray::number(sung_[singer].count) + '\t'
+               + QByteArray::number(sung_[singer].last) + '\n';
     out += "siguiente\t" + QByteArray::number(nextId_) + '\n';
     return out;
 }
@@ -259,6 +313,8 @@ void SongQueue::load(const QByteArray &text,
     if (lines.isEmpty() || withoutCr(lines.first()) != kQueueFileHeader)
         return;
 
+    const qint64 now = clock_();
+    QSet<QString> nightOver;   // singers whose songs no longer count
     quint64 next = 1;
     QSet<quint64> ids;
     QHash<QString, int> waiting;
@@ -288,17 +344,31 @@ void SongQueue::load(const QByteArray &text,
             next = std::max(next, e.id + 1);
             entries_.append(std::move(e));
         } else if (kind == "cantado" && fields.size() == 3) {
+            // A count without its time comes from before nights ended: a
+            // night long gone.
+            nightOver.insert(decodedText(fields[1]));
+        } else if (kind == "cantado" && fields.size() == 4) {
             const QString singer = decodedText(fields[1]);
             const auto count = plainDecimal(fields[2], 1, kMaxRound);
+            const auto last = plainDecimal(fields[3], 0, kMaxEpochSeconds);
             // A key is a cleaned name case-folded: a few times its length at most.
-            if (!singer.isEmpty() && singer.size() <= 4 * kMaxNameLength && count)
-                sung_.insert(singer, int(*count));
+            if (singer.isEmpty() || singer.size() > 4 * kMaxNameLength || !count || !last)
+                continue;
+            // One sung in the future (the clock was put back) counts from now.
+            if (now - qint64(*last) > kNightSeconds)
+                nightOver.insert(singer);
+            else
+                sung_.insert(singer, {int(*count), std::min(qint64(*last), now)});
         } else if (kind == "siguiente" && fields.size() == 2) {
             if (const auto id = plainDecimal(fields[1], 1, kMaxQueueId))
                 next = std::max(next, *id);
         }
     }
     nextId_ = next;
+    // Their waiting requests come forward to the rounds of a new night.
+    for (const QString &key : waitingSingers())
+        if (nightOver.contains(key) && !sung_.contains(key))
+            renumber(key);
 }
 
 void SongQueue::changed()

@@ -2,12 +2,15 @@
 // The singers' queue: requests from the phones (and their withdrawals), the
 // host's removals and moves to the top, and the next song to sing. Fair
 // turns: a singer's n-th request of the night goes after every other
-// singer's n-th; within a round, in order of arrival. Pure data, no widget;
-// saved as text (see serialize) on every change by its owner.
+// singer's n-th; within a round, in order of arrival. A night ends twelve
+// hours after a singer's last song, or when the host starts a new one.
+// Pure data, no widget; saved as text (see serialize) on every change by
+// its owner.
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -52,6 +55,11 @@ std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64
 
 class SongQueue {
 public:
+    // Seconds since the epoch; the system clock unless a test sets another.
+    using Clock = std::function<qint64()>;
+    SongQueue();
+    void setClock(Clock clock) { clock_ = std::move(clock); }
+
     // Called after every change (not after load).
     void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
 
@@ -63,7 +71,12 @@ public:
     bool withdraw(quint64 id, const QByteArray &secret);
     // The host's removal and move to the top: false when no entry has that id.
     bool remove(quint64 id);
+    // The request moved to the top is its singer's song of this round:
+    // their other requests each go back a round.
     bool moveToTop(quint64 id);
+    // The host's new night: no one has sung yet; the waiting requests stay,
+    // their rounds counted afresh.
+    void newNight();
     // The first entry, taken off the queue; counts as sung for its singer's
     // turns. nullopt when empty.
     std::optional<QueueEntry> takeFirst();
@@ -80,15 +93,26 @@ public:
 
     // The text saved in the queue's file, and the queue it gives back.
     // Entries for which keep(folder, entry) is false (their song is gone)
-    // are dropped; a damaged file gives what can be read of it.
+    // are dropped; a damaged file gives what can be read of it. What a
+    // singer sang more than a night ago no longer counts.
     QByteArray serialize() const;
     void load(const QByteArray &text, const std::function<bool(const QString &folder, const QString &entry)> &keep);
 
 private:
+    struct Sung {
+        int count = 0;
+        qint64 last = 0;   // the clock's time of the last one
+    };
     void changed();
     qsizetype indexOf(quint64 id) const;   // -1 when no entry has that id
+    // The singer's waiting requests given the rounds that follow their songs
+    // sung and those the host put on top, in the order they stand.
+    void renumber(const QString &key);
+    // The keys of the singers with requests waiting, first in the queue first.
+    QStringList waitingSingers() const;
     QVector<QueueEntry> entries_;
-    QHash<QString, int> sung_;    // by singer key: songs sung tonight
+    QHash<QString, Sung> sung_;    // by singer key: songs sung tonight
+    Clock clock_;
     quint64 nextId_ = 1;
     quint64 version_ = 1;
     std::function<void()> onChange_;

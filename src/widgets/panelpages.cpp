@@ -15,7 +15,7 @@ constexpr int kPageTopMargin = 2;
 } // namespace
 
 PanelPages::PanelPages(QWidget *panel, const QPoint &topLeft, int width, int contentHeight)
-    : QTabWidget(panel)
+    : QTabWidget(panel), contentHeight_(contentHeight)
 {
     setGeometry(QRect(topLeft, QSize(width, tabBar()->sizeHint().height() + contentHeight)));
     setDocumentMode(true);
@@ -33,6 +33,7 @@ QWidget *PanelPages::addPage(const QString &title)
     rows->setSpacing(0);
     rows->addStretch();
     addTab(page, title);
+    resize(width(), tabBar()->sizeHint().height() + contentHeight_);
     return page;
 }
 

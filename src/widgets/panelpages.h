@@ -15,8 +15,12 @@ class PanelPages : public QTabWidget {
 public:
     // At the left, top and width given; as tall as the tabs and contentHeight.
     PanelPages(QWidget *panel, const QPoint &topLeft, int width, int contentHeight);
-    // A new page, last of the tabs.
+    // A new page, last of the tabs, contentHeight tall: the tabs' height is
+    // known once they have one.
     QWidget *addPage(const QString &title);
+
+private:
+    int contentHeight_;
 };
 
 // A row of the given height below the page's other rows. What a part puts

@@ -394,7 +394,9 @@ TEST_F(Router, TheQueueAndWhoSings)
     state = jsonOf(call("GET", "api/estado"));
     EXPECT_EQ(state["cantando"], QJsonValue(QJsonObject{{"cantante", "Ana"}, {"cancion", "Otra"}}));
     EXPECT_EQ(state["cola"].toArray().size(), 2);
-    EXPECT_EQ(state["cola"][0]["id"].toInt(), 1);
+    // Ana's song moved up was her turn of the round: Bob's comes before her other one.
+    EXPECT_EQ(state["cola"][0]["id"].toInt(), 3);
+    EXPECT_EQ(state["cola"][1]["id"].toInt(), 1);
     EXPECT_EQ(state["cola"][1]["turno"].toInt(), 2);
     EXPECT_EQ(jsonOf(call("GET", "api/cola")), state["cola"]);
 

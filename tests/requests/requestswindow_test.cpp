@@ -101,6 +101,22 @@ TEST_F(RequestsWindow, SwitchServesTheKeyedPageAndComesBackAtTheNextStart)
     EXPECT_TRUE(form().Panel5->rect().contains(placeIn(form().phones->ButtonPrimero, form().Panel5)));
     EXPECT_TRUE(form().phones->ListBoxCola->isVisibleTo(form().Panel5));
     EXPECT_LE(form().Panel5->geometry().bottom(), form().height() - 1) << "the taller panel stays in the window";
+    // Every control of every page, the queue's row among them, is whole on its page.
+    form().SpeedButton25Click();
+    auto *pages = form().Panel5->findChild<PanelPages *>();
+    ASSERT_TRUE(pages);
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        pages->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (const QWidget *w : page->findChildren<QWidget *>()) {
+            if (w->isVisibleTo(page)) {
+                EXPECT_TRUE(page->rect().contains(QRect(w->mapTo(page, QPoint()), w->size())))
+                    << pages->tabText(i).toStdString() << ": " << w->metaObject()->className() << " "
+                    << w->accessibleName().toStdString() << " cut";
+            }
+        }
+    }
     EXPECT_EQ(http("GET", url).status, 200);
     EXPECT_EQ(http("GET", QStringLiteral("http://127.0.0.1:%1/").arg(port)).status, 404);
 
@@ -251,7 +267,7 @@ TEST_F(RequestsWindow, ADoublePressOfSPassesOverNobody)
     QFile saved(fx.folder.file("Config/Cola.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray text = saved.readAll();
-    EXPECT_TRUE(text.contains("cantado\tana\t1\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("cantado\tana\t1\t")) << text.toStdString();
     EXPECT_FALSE(text.contains("cantado\tbob")) << text.toStdString();
 }
 
@@ -288,3 +304,29 @@ TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)
 }
 
 } // namespace
+
+TEST_F(RequestsWindow, ANewNightAfterTheQuestionCountsTurnsAfresh)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    QTest::keyClick(form().windowHandle(), 's');
+    ASSERT_SOON(form().phones->queue().isEmpty());
+    ASSERT_EQ(ask("Ana", "zamba").status, 201);
+    ASSERT_EQ(ask("Bob", "balada").status, 201);
+    ASSERT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Bob — Balada", "Ana — Zamba"}));
+    form().SpeedButton25Click();
+    ASSERT_TRUE(form().Panel5->rect().contains(placeIn(form().phones->ButtonNuevaNoche, form().Panel5)));
+
+    // No: the night goes on.
+    form().phones->ButtonNuevaNoche->click();
+    ASSERT_EQ(fx.dialogs->shown.size(), 1);
+    EXPECT_EQ(fx.dialogs->shown.first().kind, "question");
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Bob — Balada", "Ana — Zamba"}));
+    // Yes: Ana's song sung no longer counts, and the file says so.
+    fx.dialogs->answers.enqueue(true);
+    form().phones->ButtonNuevaNoche->click();
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Ana — Zamba", "Bob — Balada"}));
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(saved.readAll().contains("cantado"));
+}

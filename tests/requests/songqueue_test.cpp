@@ -97,9 +97,18 @@ INSTANTIATE_TEST_SUITE_P(
         TurnCase{"one singer whatever the case, accents and spaces of the name",
                  {"Ána  María a1", "ana maria a2", "Bob b1"},
                  "a1 b1 a2"},
-        TurnCase{"the host's move to the top stays there",
+        TurnCase{"the host's move to the top stays there, as the singer's song of the round",
                  {"Ana a1", "Bob b1", "Bob b2", "top b2", "Carla c1"},
-                 "b2 a1 b1 c1"},
+                 "b2 a1 c1 b1"},
+        TurnCase{"a song moved to the top gives no second turn before the others' first",
+                 {"Ana a1", "Carla c1", "Ana a2", "top a2", "sing"},
+                 "c1 a1"},
+        TurnCase{"the singer's other songs each go back a round",
+                 {"Ana a1", "Ana a2", "Ana a3", "Bob b1", "Bob b2", "top a2", "Carla c1"},
+                 "a2 b1 c1 a1 b2 a3"},
+        TurnCase{"moving the song on top again changes no round",
+                 {"Ana a1", "Ana a2", "Bob b1", "top a1", "top a1", "Carla c1"},
+                 "a1 b1 c1 a2"},
         TurnCase{"even when every waiting song is of a later round",
                  {"Ana a1", "sing", "Ana a2", "sing", "Ana a3", "Bob b1", "top a3", "Carla c1"},
                  "a3 b1 c1"},
@@ -139,7 +148,7 @@ TEST(SongQueueLimits, ASongSungLeavesWhereverItStandsAndCountsOnlyThen)
     // A request taken off unsung counts nothing.
     ASSERT_TRUE(queue.remove(queue.entries().first().id));
     added(queue, "Carla", "c1");
-    EXPECT_TRUE(queue.serialize().contains("cantado\tbob\t1\n"));
+    EXPECT_TRUE(queue.serialize().contains("cantado\tbob\t1\t"));
     EXPECT_FALSE(queue.serialize().contains("cantado\tana"));
 }
 
@@ -310,7 +319,7 @@ TEST(QueueFile, ReadsBackWhatItWrote)
     ASSERT_EQ(lines.size(), 1 + 3 + 1 + 1);
     for (const QByteArray &line : lines.mid(1)) {
         const QList<QByteArray> fields = line.split('\t');
-        const int expected = fields[0] == "pedido" ? 7 : fields[0] == "cantado" ? 3 : 2;
+        const int expected = fields[0] == "pedido" ? 7 : fields[0] == "cantado" ? 4 : 2;
         EXPECT_EQ(fields.size(), expected) << line.constData();
     }
 
@@ -342,6 +351,62 @@ TEST(QueueFile, DropsSongsThatAreGone)
     });
     EXPECT_EQ(order(read), "a1 c1");
     EXPECT_EQ(asked.size(), 3u);
+}
+
+// Nights: what a singer sang counts until twelve hours after their last
+// song when the queue is read, or until the host starts a new night.
+struct NightCase {
+    const char *what;
+    qint64 later;        // seconds from Ana's song to the reading
+    bool withoutTime;    // a count written before counts had their time
+    const char *expected;
+};
+
+class NightEnds : public ::testing::TestWithParam<NightCase> {};
+
+TEST_P(NightEnds, WhenReadTwelveHoursAfterTheLastSong)
+{
+    const qint64 sungAt = 1'800'000'000;
+    SongQueue queue;
+    queue.setClock([&] { return sungAt; });
+    added(queue, "Ana", "a1");
+    ASSERT_TRUE(queue.takeFirst());
+    added(queue, "Ana", "a2");
+    QByteArray text = queue.serialize();
+    if (GetParam().withoutTime)
+        text.replace("\t" + QByteArray::number(sungAt) + "\n", "\n");
+
+    SongQueue read;
+    read.setClock([&] { return sungAt + GetParam().later; });
+    read.load(text, keepAll);
+    added(read, "Bob", "b1");
+    EXPECT_EQ(order(read), QString::fromUtf8(GetParam().expected)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, NightEnds,
+    ::testing::Values(NightCase{"read at once: Ana has sung", 0, false, "b1 a2"},
+                      NightCase{"twelve hours on: still tonight", kNightSeconds, false, "b1 a2"},
+                      NightCase{"a second more: a new night", kNightSeconds + 1, false, "a2 b1"},
+                      NightCase{"a week on", 7 * 24 * 3600, false, "a2 b1"},
+                      NightCase{"the clock put back", -3600, false, "b1 a2"},
+                      NightCase{"a count of an older file, without its time", 0, true, "a2 b1"}));
+
+TEST(NightEnds, WhenTheHostStartsANewOne)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1");
+    ASSERT_TRUE(queue.takeFirst());
+    added(queue, "Ana", "a2");
+    added(queue, "Bob", "b1");
+    int changes = 0;
+    queue.setOnChange([&] { ++changes; });
+    queue.newNight();
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(queue.serialize().contains("cantado"));
+    // Ana's waiting song is her first of the new night, by arrival among the others.
+    added(queue, "Carla", "c1");
+    EXPECT_EQ(order(queue), "a2 b1 c1");
 }
 
 // A line of the queue's file with a well-formed hash.
