@@ -50,6 +50,8 @@ void SongLibrary::apply(const QString &text)
     const QString folder = folderOf(text);
     if (folder.isEmpty())
         return;
+    appliedText_ = text;
+    appliedFolder_ = folder;
     // Exactly: "Songs" and "songs" are two folders here. A read of this
     // folder already under way is left to finish.
     if (folder == comingFolder())

@@ -35,6 +35,9 @@ public:
     // already. A folder read quickly is in use before this returns; a large
     // one when its read is done.
     void apply(const QString &text);
+    // The text last applied, as written, when it names this folder; the
+    // folder itself otherwise.
+    QString textOf(const QString &folder) const { return folder == appliedFolder_ ? appliedText_ : folder; }
     // Reads the folder again now (a folder that is gone keeps its songs).
     void refresh();
     // Whether the folders below the folder are read too; read again when
@@ -81,6 +84,7 @@ private:
     void watchSlice();
 
     QString base_;
+    QString appliedText_, appliedFolder_;
     LibraryOptions options_;
     std::shared_ptr<const Library> library_ = std::make_shared<const Library>();
     LibraryReader reader_;

@@ -78,6 +78,10 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
 {
     cola_ = std::make_unique<SongQueue>();
     const SongLibrary *songs = needs.library;
+    cola_->setFolderSpelling({[this, songs](const QString &folder) {
+                                  return queueFolderText(folder, songs->textOf(folder), folder_);
+                              },
+                              [this](const QString &text) { return absoluteFrom(text, folder_); }});
     router_ = std::make_unique<PhoneRouter>(
         *cola_, [songs] { return songs->library(); },
         [this] {

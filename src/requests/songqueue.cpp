@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -125,6 +126,19 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
     for (qsizetype i = 0; i < a.size(); ++i)
         difference |= static_cast<unsigned char>(a[i] ^ b[i]);
     return difference == 0;
+}
+
+QString queueFolderText(const QString &folder, const QString &settingText, const QString &programFolder)
+{
+    if (!settingText.isEmpty() && QDir::isRelativePath(settingText))
+        return settingText;
+    const QString program = QDir::cleanPath(programFolder);
+    const QString cleaned = QDir::cleanPath(folder);
+    if (cleaned == program)
+        return QStringLiteral(".");
+    if (cleaned.startsWith(program + QLatin1Char('/')))
+        return cleaned.mid(program.size() + 1);
+    return folder;
 }
 
 SongQueue::SongQueue() : clock_([] { return QDateTime::currentSecsSinceEpoch(); }) {}
@@ -283,7 +297,7 @@ QByteArray SongQueue::serialize() const
     for (const QueueEntry &e : entries_) {
         out += "pedido\t" + QByteArray::number(e.id) + '\t' + QByteArray::number(e.round) + '\t'
                + e.secretHash + '\t' + encoded(e.singer.toUtf8()) + '\t'
-               + encoded(encodeFileName(e.folder)) + '\t' + encoded(encodeFileName(e.entry))
+               + encoded(encodeFileName(spelling_.written ? spelling_.written(e.folder) : e.folder)) + '\t' + encoded(encodeFileName(e.entry))
                + '\n';
     }
     QStringList singers = sung_.keys();
@@ -333,6 +347,8 @@ void SongQueue::load(const QByteArray &text,
             e.secretHash = fields[3];
             e.singer = cleanSingerName(decodedText(fields[4]), nullptr);
             e.folder = decodedPath(fields[5]);
+            if (spelling_.read)
+                e.folder = spelling_.read(e.folder);
             e.entry = decodedPath(fields[6]);
             if (e.singer.isEmpty() || e.entry.isEmpty())
                 continue;

@@ -53,6 +53,15 @@ bool equalInConstantTime(const QByteArray &a, const QByteArray &b);
 // written in paths and in the queue's file; nullopt for anything else.
 std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64 max);
 
+// How the queue's file names the folder of a request's song (folder, as
+// read): the text of the songs' folder setting (settingText, the folder's
+// own name when no setting names it) when that is relative; else relative
+// to the program folder when the folder lies in it; else the folder. So a
+// queue goes with a program folder moved elsewhere with its songs. A
+// relative text read back is taken from the program folder, as the
+// setting is.
+QString queueFolderText(const QString &folder, const QString &settingText, const QString &programFolder);
+
 class SongQueue {
 public:
     // Seconds since the epoch; the system clock unless a test sets another.
@@ -91,6 +100,14 @@ public:
     // Increases with every change; lets readers cache what they make of it.
     quint64 version() const { return version_; }
 
+    // How the file writes a request's folder and reads it back; as it is,
+    // until set.
+    struct FolderSpelling {
+        std::function<QString(const QString &folder)> written;
+        std::function<QString(const QString &text)> read;
+    };
+    void setFolderSpelling(FolderSpelling spelling) { spelling_ = std::move(spelling); }
+
     // The text saved in the queue's file, and the queue it gives back.
     // Entries for which keep(folder, entry) is false (their song is gone)
     // are dropped; a damaged file gives what can be read of it. What a
@@ -113,6 +130,7 @@ private:
     QVector<QueueEntry> entries_;
     QHash<QString, Sung> sung_;    // by singer key: songs sung tonight
     Clock clock_;
+    FolderSpelling spelling_;
     quint64 nextId_ = 1;
     quint64 version_ = 1;
     std::function<void()> onChange_;

@@ -303,8 +303,6 @@ TEST_F(RequestsWindow, QueueIsSavedOnEveryChangeAndComesBackWithoutGoneSongs)
     EXPECT_TRUE(fx.dialogs->messages().isEmpty()) << "a gone song is dropped without a word";
 }
 
-} // namespace
-
 TEST_F(RequestsWindow, ANewNightAfterTheQuestionCountsTurnsAfresh)
 {
     switchOn();
@@ -330,3 +328,37 @@ TEST_F(RequestsWindow, ANewNightAfterTheQuestionCountsTurnsAfresh)
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_FALSE(saved.readAll().contains("cantado"));
 }
+
+TEST_F(RequestsWindow, TheQueueGoesWithTheProgramFolderAndOlderFilesAreStillRead)
+{
+    switchOn();
+    ASSERT_EQ(ask("Ana", "balada").status, 201);
+    ASSERT_EQ(ask("Bob", "cumbia").status, 201);
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    saved.close();
+    EXPECT_TRUE(text.contains("\tLMUSIC\tBalada.mp4\n")) << text.toStdString();
+
+    // The program folder, songs and settings, copied to another place.
+    fx.form.reset();
+    FormFixture moved{true, false};
+    populate(moved.folder.media(), {"Balada.mp4", "Cumbia.mp4"});
+    ASSERT_TRUE(QDir().mkpath(moved.folder.file("Config")));
+    for (const char *name : {"Config/Cola.txt", "Config/Pedidos.txt", "Config/Pedidos.ini"})
+        ASSERT_TRUE(QFile::copy(fx.folder.file(name), moved.folder.file(name))) << name;
+    moved.restart();
+    EXPECT_EQ(lines(*moved.form->phones->ListBoxCola), QStringList({"Ana — Balada", "Bob — Cumbia"}));
+    moved.form.reset();
+
+    // A file of an older version names the folder in full.
+    QByteArray older = "lirana-cola 1\npedido\t1\t1\t" + QByteArray(64, 'a') + "\tCarla\t"
+                       + fx.folder.media().toUtf8().toPercentEncoding() + "\tZamba.mp4\n";
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    saved.write(older);
+    saved.close();
+    fx.restart();
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Carla — Zamba"}));
+}
+
+} // namespace

@@ -409,6 +409,52 @@ TEST(NightEnds, WhenTheHostStartsANewOne)
     EXPECT_EQ(order(queue), "a2 b1 c1");
 }
 
+// The folder as the file names it: what the setting says when relative,
+// else relative to the program folder when in it, else in full.
+struct FolderTextCase {
+    const char *folder;
+    const char *setting;
+    const char *expected;
+};
+
+class QueueFolders : public ::testing::TestWithParam<FolderTextCase> {};
+
+TEST_P(QueueFolders, GoWithTheProgramFolder)
+{
+    const FolderTextCase &c = GetParam();
+    EXPECT_EQ(queueFolderText(QString::fromUtf8(c.folder), QString::fromUtf8(c.setting), "/usb/Karaoke/"),
+              QString::fromUtf8(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, QueueFolders,
+    ::testing::Values(FolderTextCase{"/usb/Karaoke/LMUSIC", "LMUSIC/", "LMUSIC/"},
+                      FolderTextCase{"/usb/Canciones", "../Canciones", "../Canciones"},
+                      FolderTextCase{"/usb/Karaoke/LMUSIC", "/usb/Karaoke/LMUSIC", "LMUSIC"},
+                      FolderTextCase{"/usb/Karaoke/Música/Éxitos", "/usb/Karaoke/Música/Éxitos", "Música/Éxitos"},
+                      FolderTextCase{"/usb/Karaoke", "/usb/Karaoke", "."},
+                      FolderTextCase{"/usb/Karaoke2/LMUSIC", "/usb/Karaoke2/LMUSIC", "/usb/Karaoke2/LMUSIC"},
+                      FolderTextCase{"/home/ana/Karaoke", "/home/ana/Karaoke", "/home/ana/Karaoke"}));
+
+TEST(QueueFile, ReadsFoldersBackAsTheOwnerSpellsThem)
+{
+    const auto spelled = [](const QString &program) {
+        return SongQueue::FolderSpelling{
+            [program](const QString &folder) { return queueFolderText(folder, folder, program); },
+            [program](const QString &text) { return lirana::absoluteFrom(text, program); }};
+    };
+    SongQueue queue;
+    queue.setFolderSpelling(spelled("/usb/Karaoke/"));
+    queue.add("Ana", "/usb/Karaoke/LMUSIC", "a1.mp4");
+    queue.add("Bob", "/home/bob/Karaoke", "b1.mp4");
+    SongQueue moved;
+    moved.setFolderSpelling(spelled("/media/otra/Karaoke/"));
+    moved.load(queue.serialize(), keepAll);
+    ASSERT_EQ(moved.entries().size(), 2);
+    EXPECT_EQ(moved.entries()[0].folder, "/media/otra/Karaoke/LMUSIC");
+    EXPECT_EQ(moved.entries()[1].folder, "/home/bob/Karaoke");
+}
+
 // A line of the queue's file with a well-formed hash.
 QByteArray pedido(const QByteArray &id, const QByteArray &round, const QByteArray &singer,
                   const QByteArray &entry)
