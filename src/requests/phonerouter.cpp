@@ -53,6 +53,26 @@ const QByteArray &pageBytes(std::size_t file)
     return bytes[file];
 }
 
+// The key of a song's own name, from the key of its path: what follows the
+// last '/' (no name holds one, and the key makes none) up to the
+// extension's dot, as songTitle cuts the name.
+QString titleKey(const QString &pathKey)
+{
+    QStringView name = QStringView(pathKey).mid(pathKey.lastIndexOf(QLatin1Char('/')) + 1);
+    if (const qsizetype dot = name.lastIndexOf(QLatin1Char('.')); dot > 0)
+        name = name.left(dot);
+    return name.trimmed().toString();
+}
+
+// The folder a song is in, as the phone shows it under the song's name: its
+// path from the library's folder, or that folder's own name.
+QString folderShown(const QString &libraryFolder, const QString &entry)
+{
+    const qsizetype slash = entry.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? entry.left(slash) : libraryFolder.section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+    return displayFileName(folder);
+}
+
 PhoneReply reply(int status, const char *contentType, QByteArray body)
 {
     PhoneReply r;
@@ -189,15 +209,20 @@ PhoneReply PhoneRouter::search(const QByteArray &query)
     const QString key = searchKey(queryText(query).left(kMaxSearchChars));
     const auto library = key.isEmpty() ? nullptr : library_();
     if (library) {
-        const std::vector<int> songs = findSongs(library->keys, key);
+        readTitles(library);
+        const std::vector<int> songs = findSongs(titleKeys_, key);
         for (int index : songs) {
             if (found.size() >= kSearchResults)
                 break;
             if (index >= library->entries.size())
                 continue;
             const QString &entry = library->entries[index];
-            found.append(QJsonObject{{QStringLiteral("id"), QString::fromLatin1(songId(entry))},
-                                     {QStringLiteral("nombre"), songTitle(entry)}});
+            QJsonObject song{{QStringLiteral("id"), QString::fromLatin1(songId(entry))},
+                             {QStringLiteral("nombre"), songTitle(entry)}};
+            // Songs of one name tell themselves apart by their folders.
+            if (titleCounts_.value(titleKeys_[index]) > 1)
+                song.insert(QStringLiteral("carpeta"), folderShown(library->folder, entry));
+            found.append(song);
         }
     }
     return json(200, QJsonDocument(found));
@@ -266,6 +291,20 @@ QByteArray PhoneRouter::nowJson() const
     return QJsonDocument(QJsonObject{{QStringLiteral("cantante"), now.singer},
                                      {QStringLiteral("cancion"), now.song}})
         .toJson(QJsonDocument::Compact);
+}
+
+void PhoneRouter::readTitles(const std::shared_ptr<const Library> &library)
+{
+    if (titlesOf_.lock() == library)
+        return;
+    titleKeys_.clear();
+    titleCounts_.clear();
+    titleKeys_.reserve(library->keys.size());
+    for (const QString &key : library->keys) {
+        titleKeys_.push_back(titleKey(key));
+        ++titleCounts_[titleKeys_.back()];
+    }
+    titlesOf_ = library;
 }
 
 int PhoneRouter::songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id)

@@ -66,6 +66,8 @@ private:
     QByteArray nowJson() const;
     // The entry of the library with that song id, or -1.
     int songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id);
+    // The phones search songs by their own names: what they are shown.
+    void readTitles(const std::shared_ptr<const Library> &library);
 
     SongQueue &queue_;
     LibrarySource library_;
@@ -74,6 +76,11 @@ private:
     // Song ids of the library last asked about, made at the first request.
     std::weak_ptr<const Library> idsOf_;
     QHash<QByteArray, int> ids_;
+    // Of the library last searched: each song's own name (no folder, no
+    // extension) as the search compares it, and how many songs bear each.
+    std::weak_ptr<const Library> titlesOf_;
+    std::vector<QString> titleKeys_;
+    QHash<QString, int> titleCounts_;
     // The queue as the page gets it, for the queue's version.
     quint64 queueJsonVersion_ = 0;
     QByteArray queueJson_;

@@ -71,7 +71,8 @@ return {
       [...document.querySelectorAll("#lista-mios > li")].map((li) =>
           [texto(li.querySelector(".titulo")), texto(li.querySelector(".turno"))]),
   ancho: document.documentElement.scrollWidth,
-  resultados: [...document.querySelectorAll("#resultados button.cancion")].map(texto),
+  resultados: [...document.querySelectorAll("#resultados button.cancion")].map((b) =>
+      texto(b.querySelector(".nombre"))),
   aviso: document.getElementById("aviso").hidden ? null : texto(document.getElementById("aviso")),
   conexion: document.getElementById("conexion").hidden ? null
       : texto(document.getElementById("conexion")),
@@ -134,7 +135,7 @@ class Telefono:
         self.esperar("«%s» al buscar «%s»" % (titulo, busqueda), lambda p: titulo in p["resultados"])
         self.pulsar("«%s» en los resultados" % titulo, lambda: next(
             (b for b in self.driver.find_elements(By.CSS_SELECTOR, "#resultados button.cancion")
-             if b.text == titulo), None))
+             if b.find_element(By.CSS_SELECTOR, ".nombre").text == titulo), None))
 
     def retirar(self, titulo):
         def boton():

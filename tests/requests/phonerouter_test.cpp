@@ -210,7 +210,9 @@ TEST_F(Router, SearchesWithoutAccentsOrCase)
     EXPECT_EQ(names(found("q=cancion+unica")), QStringList{QString::fromUtf8("Canción Única")});
     EXPECT_EQ(names(found("q=UNICA%20canci%C3%B3n")), QStringList{QString::fromUtf8("Canción Única")});
     EXPECT_EQ(names(found("x=1&q=besame")), QStringList{QString::fromUtf8("Bésame mucho")});
-    EXPECT_EQ(names(found("q=disco")), QStringList{QString::fromUtf8("Bésame mucho")});
+    // The phone shows songs' own names: a folder's name, or an extension, finds nothing.
+    EXPECT_EQ(names(found("q=disco")), QStringList());
+    EXPECT_EQ(names(found("q=mkv")), QStringList());
     EXPECT_EQ(names(found("q=zzz")), QStringList());
     // Every song has an "a"; library order.
     EXPECT_EQ(names(found("q=a")),
@@ -220,6 +222,24 @@ TEST_F(Router, SearchesWithoutAccentsOrCase)
     ASSERT_EQ(bamba.size(), 1);
     EXPECT_EQ(bamba[0].toObject(),
               (QJsonObject{{"id", QString::fromLatin1(idOf("La Bamba"))}, {"nombre", "La Bamba"}}));
+}
+
+TEST_F(Router, SongsOfOneNameSayTheirFolders)
+{
+    populate(dir.path(), {QString::fromUtf8("Música Española/"), QString::fromUtf8("Música Española/La Bamba.mp4"),
+                          "Rock/", "Rock/Sub/", "Rock/Sub/la  bamba.cdg", "Rock/Sub/la  bamba.mp3",
+                          QString::fromUtf8("Música Española/Año nuevo.mp4")});
+    library = readLibrary(dir.path(), LibraryOptions{true});
+    const QString top = dir.path().section('/', -1);
+    QStringList shown;
+    for (const QJsonValue &song : found("q=bamba"))
+        shown << song["nombre"].toString() + " | " + song.toObject().value("carpeta").toString("-");
+    EXPECT_EQ(shown, (QStringList{"La Bamba | " + top, QString::fromUtf8("La Bamba | Música Española"),
+                                  "la  bamba | Rock/Sub"}));
+    // A name of its own says no folder.
+    const QJsonArray year = found(QByteArray("q=a%C3%B1o"));
+    ASSERT_EQ(year.size(), 1);
+    EXPECT_FALSE(year[0].toObject().contains("carpeta"));
 }
 
 TEST_F(Router, AnEmptySearchFindsNothing)

@@ -240,8 +240,13 @@
       if (esta !== busqueda) return;
       const canciones = (Array.isArray(lista) ? lista : []).slice(0, MAX_RESULTADOS);
       resultados.replaceChildren(...canciones.map((cancion) => {
-        const boton = elemento("button", "cancion", cancion.nombre);
+        const boton = elemento("button", "cancion");
         boton.type = "button";
+        boton.append(elemento("span", "nombre", cancion.nombre));
+        // Songs of one name say which folder each is in.
+        if (typeof cancion.carpeta === "string" && cancion.carpeta) {
+          boton.append(elemento("span", "carpeta", cancion.carpeta));
+        }
         boton.addEventListener("click", () => pedir(cancion, boton));
         const fila = elemento("li");
         fila.append(boton);
