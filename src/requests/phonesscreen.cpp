@@ -7,7 +7,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <QRegion>
+
 #include <algorithm>
+#include <cmath>
 
 namespace lirana {
 
@@ -15,16 +18,24 @@ using namespace requests;
 
 namespace {
 
-// Measures in parts of the screen's height, so a larger window shows all larger.
+// Measures in parts of the screen's height, so a larger screen shows all larger.
 constexpr int kMarginParts = 40;
-constexpr int kTextParts = 20;
+constexpr int kTextParts = 28;
 constexpr double kLeading = 1.25;   // room for the accents on capitals
 constexpr int kMinTextPixels = 12;
-constexpr int kListLines = 1 + kScreenSingers;  // the heading and the singers
+constexpr int kBorderParts = 300;
+// The address is the fallback of a phone without a camera: small, whole.
+constexpr double kAddressScale = 0.75;
+// The box keeps off the lowest tenth, where the cover has the host's
+// download button, and takes at most this share of the width, so the
+// picture stays seen.
+constexpr int kClearBelowPercent = 10;
+constexpr int kBoxWidthPercent = 60;
 
-const QColor kAddressColor(230, 230, 230);
-const QColor kHeadingColor(255, 214, 74);
-const QColor kLineColor(Qt::white);
+const QColor kBoxColour(16, 16, 22);
+const QColor kAddressColour(230, 230, 230);
+const QColor kHeadingColour(255, 214, 74);
+const QColor kLineColour(Qt::white);
 
 QString shownText(QString text)
 {
@@ -43,6 +54,14 @@ QFont screenFont(int pixels, bool bold = false)
     return font;
 }
 
+int lineHeight(const QFont &font) { return int(std::ceil(QFontMetricsF(font).height() * kLeading)); }
+
+// The width a text takes whole, rounded up: a text as wide as this is never cut.
+int wholeWidth(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
+
 } // namespace
 
 QStringList nextSingerLines(const QVector<SingerAndSong> &singerAndSong)
@@ -59,18 +78,9 @@ QStringList nextSingerLines(const QVector<SingerAndSong> &singerAndSong)
     return lines;
 }
 
-int qrModuleSize(int modules, int height, int room)
-{
-    if (modules < 1)
-        return 0;
-    const int third = (height + 2) / 3;
-    const int least = std::max(1, (third + modules - 1) / modules);
-    return std::max(least, room / modules);
-}
-
 PhonesScreen::PhonesScreen(QWidget *parent) : QWidget(parent)
 {
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    arrange();
 }
 
 void PhonesScreen::setAddress(const QString &url)
@@ -80,76 +90,137 @@ void PhonesScreen::setAddress(const QString &url)
     address_ = url;
     code_ = url.isEmpty() ? QImage() : qrCodeImage(url.toUtf8());
     scaled_ = QImage();
-    update();
+    arrange();
 }
 
 void PhonesScreen::setNext(const QVector<SingerAndSong> &singerAndSong)
 {
     const QStringList lines = nextSingerLines(singerAndSong);
-    if (lines == lines_)
+    if (lines == next_)
         return;
-    lines_ = lines;
+    next_ = lines;
+    arrange();
+}
+
+void PhonesScreen::resizeEvent(QResizeEvent *)
+{
+    arrange();
+}
+
+void PhonesScreen::arrange()
+{
+    const int h = height();
+    const int w = width();
+    const int margin = std::max(4, h / kMarginParts);
+    const int pad = margin;
+    const int textPixels = std::max(kMinTextPixels, h / kTextParts);
+    const QFont callFont = screenFont(textPixels, true);
+    const QFont addressFont = screenFont(std::max(kMinTextPixels, int(textPixels * kAddressScale)));
+    const QFont headingFont = screenFont(textPixels, true);
+    const QFont lineFont = screenFont(textPixels);
+    const bool withCode = !code_.isNull();
+    const bool withList = !next_.isEmpty();
+
+    struct Row {
+        QString text;
+        QFont font;
+        QColor colour;
+        Qt::TextElideMode elide;
+        bool centred;
+    };
+    QVector<Row> above, below;   // the code between them
+    if (withCode) {
+        above.append({QString::fromUtf8(kScreenCall), callFont, kHeadingColour, Qt::ElideRight, true});
+        below.append({shownText(address_), addressFont, kAddressColour, Qt::ElideMiddle, true});
+    }
+    const qsizetype listStart = below.size();
+    if (withList) {
+        below.append({QString::fromUtf8(kScreenHeading), headingFont, kHeadingColour, Qt::ElideRight, false});
+        for (const QString &line : next_)
+            below.append({line, lineFont, kLineColour, Qt::ElideRight, false});
+    }
+
+    int textHeight = 0;
+    int widest = 0;
+    for (const QVector<Row> *rows : {&above, &below}) {
+        for (const Row &row : *rows) {
+            textHeight += lineHeight(row.font);
+            widest = std::max(widest, wholeWidth(row.font, row.text));
+        }
+    }
+    // Gaps: around the code, and between the address and the list.
+    const int gaps = (withCode ? pad : 0) + (withCode && withList ? pad : 0);
+
+    const int lowest = h - h * kClearBelowPercent / 100;
+    const int maxBoxHeight = lowest - margin;
+    const int maxInner = std::max(0, std::min(w - 2 * margin, w * kBoxWidthPercent / 100) - 2 * pad);
+    int codeSide = 0;
+    int module = 0;
+    if (withCode) {
+        const int room = std::min(maxInner, maxBoxHeight - 2 * pad - textHeight - gaps);
+        module = std::max(1, room / code_.width());
+        codeSide = module * code_.width();
+    }
+    const int inner = std::min(std::max(codeSide, widest), std::max(maxInner, codeSide));
+    const int boxHeight = 2 * pad + textHeight + gaps + codeSide;
+
+    Layout layout;
+    if (withCode || withList) {
+        const int boxWidth = inner + 2 * pad;
+        const int top = margin + std::max(0, (maxBoxHeight - boxHeight) / 2);
+        layout.box = QRect(w - margin - boxWidth, top, boxWidth, boxHeight);
+    }
+    const int left = layout.box.left() + pad;
+    int y = layout.box.top() + pad;
+    const auto place = [&](const Row &row) {
+        const int rowHeight = lineHeight(row.font);
+        QString text = row.text;
+        // Cut only what does not fit whole.
+        if (wholeWidth(row.font, text) > inner)
+            text = QFontMetrics(row.font).elidedText(text, row.elide, inner);
+        layout.lines.append({QRect(left, y, inner, rowHeight), text, row.font, row.colour,
+                             row.centred ? Qt::AlignHCenter : Qt::AlignLeft});
+        y += rowHeight;
+    };
+    for (const Row &row : above)
+        place(row);
+    if (withCode) {
+        y += pad / 2;
+        layout.code = QRect(layout.box.left() + (layout.box.width() - codeSide) / 2, y, codeSide, codeSide);
+        y += codeSide + pad - pad / 2;
+        if (scaled_.width() != codeSide)
+            scaled_ = scaledQrCode(code_, module);
+    }
+    for (qsizetype i = 0; i < below.size(); ++i) {
+        if (i == listStart && withCode)
+            y += pad;
+        place(below[i]);
+    }
+
+    layout_ = layout;
+    // Only the box is seen and takes the mouse: the picture and the
+    // buttons around it stay the room's and the host's.
+    setAttribute(Qt::WA_TransparentForMouseEvents, layout_.box.isEmpty());
+    setMask(layout_.box.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(layout_.box));
     update();
 }
 
 void PhonesScreen::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-
-    const int margin = std::max(4, height() / kMarginParts);
-    const int textPixels = std::max(kMinTextPixels, height() / kTextParts);
-    const QFont textFont = screenFont(textPixels);
-    const QFont headingFont = screenFont(textPixels, true);
-    const int lineHeight = qRound(QFontMetrics(textFont).height() * kLeading);
-    const int textWidth = std::max(0, width() - 2 * margin);
-    const bool withCode = !code_.isNull();
-
-    // The text under the code: the address, a gap, the heading and the singers.
-    const int textBlock = (withCode ? lineHeight + margin : 0) + kListLines * lineHeight;
-    int codeSide = 0;
-    if (withCode) {
-        // Margins above the code, between it and the address, and at the foot.
-        const int room = std::min(width() - 2 * margin, height() - textBlock - 3 * margin);
-        const int module = qrModuleSize(code_.width(), height(), room);
-        if (scaled_.width() != code_.width() * module)
-            scaled_ = scaledQrCode(code_, module);
-        codeSide = scaled_.width();
-    }
-    int y = std::max(margin, (height() - codeSide - margin - textBlock) / 2);
-
-    if (withCode) {
-        painter.drawImage(QPoint((width() - codeSide) / 2, y), scaled_);
-        y += codeSide + margin;
-        painter.setFont(textFont);
-        painter.setPen(kAddressColor);
-        const QString address = QFontMetrics(textFont).elidedText(
-            shownText(address_), Qt::ElideMiddle, textWidth);
-        painter.drawText(QRect(margin, y, textWidth, lineHeight),
-                         Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, address);
-        y += lineHeight + margin;
-    }
-
-    if (lines_.isEmpty())
+    if (layout_.box.isEmpty())
         return;
-    // The heading and the lines share a left edge, the whole block centred.
-    const QString heading = QString::fromUtf8(kScreenHeading);
-    int blockWidth = QFontMetrics(headingFont).horizontalAdvance(heading);
-    for (const QString &line : lines_)
-        blockWidth = std::max(blockWidth, QFontMetrics(textFont).horizontalAdvance(line));
-    blockWidth = std::min(blockWidth, textWidth);
-    const int left = (width() - blockWidth) / 2;
-    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
-    painter.setFont(headingFont);
-    painter.setPen(kHeadingColor);
-    painter.drawText(QRect(left, y, blockWidth, lineHeight), flags, heading);
-    painter.setFont(textFont);
-    painter.setPen(kLineColor);
-    for (const QString &line : lines_) {
-        y += lineHeight;
-        painter.drawText(QRect(left, y, blockWidth, lineHeight), flags,
-                         QFontMetrics(textFont).elidedText(line, Qt::ElideRight, blockWidth));
+    QPainter painter(this);
+    painter.fillRect(layout_.box, kBoxColour);
+    const int border = std::max(1, height() / kBorderParts);
+    painter.fillRect(QRect(layout_.box.topLeft(), QSize(layout_.box.width(), border)), kHeadingColour);
+    painter.fillRect(QRect(layout_.box.bottomLeft() - QPoint(0, border - 1), QSize(layout_.box.width(), border)),
+                     kHeadingColour);
+    if (!layout_.code.isEmpty())
+        painter.drawImage(layout_.code.topLeft(), scaled_);
+    for (const Line &line : layout_.lines) {
+        painter.setFont(line.font);
+        painter.setPen(line.colour);
+        painter.drawText(line.rect, int(line.alignment | Qt::AlignVCenter | Qt::TextSingleLine), line.text);
     }
 }
 

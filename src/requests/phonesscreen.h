@@ -1,10 +1,16 @@
 #pragma once
-// The screen that shows the room the way in: the page's address as a QR
-// code and in text, and who sings next. Painted, plain text only: the names
-// come from strangers' phones.
+// The screen that shows the room the way in: a box over the cover picture
+// (or the video) with "Escanea para pedir tu canción", the page's address
+// as a QR code and in text, and who sings next. The widget covers the
+// room; only its box is drawn and takes the mouse, so the picture and the
+// controls around it stay seen and in reach. Painted, plain text only: the
+// names come from strangers' phones.
 
+#include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPair>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -19,28 +25,44 @@ using SingerAndSong = QPair<QString, QString>;
 // line break) show as spaces.
 QStringList nextSingerLines(const QVector<SingerAndSong> &singerAndSong);
 
-// Pixels per module for a code of `modules` modules on a screen `height`
-// high: at least a third of the height, and as large as fits in `room`
-// pixels square when that is more.
-int qrModuleSize(int modules, int height, int room);
-
 class PhonesScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PhonesScreen(QWidget *parent = nullptr);
 
-    // The page's address; empty shows no code and no address.
+    // The page's address; empty shows no code, no address and no call to scan.
     void setAddress(const QString &url);
     void setNext(const QVector<SingerAndSong> &singerAndSong);
 
+    // Where things go for the widget's size now: the box, the code in it,
+    // and each line as drawn (cut with "…" only when it does not fit).
+    struct Line {
+        QRect rect;
+        QString text;
+        QFont font;
+        QColor colour;
+        Qt::Alignment alignment;   // across the box
+    };
+    struct Layout {
+        QRect box;
+        QRect code;   // empty without an address
+        QVector<Line> lines;
+    };
+    const Layout &layout() const { return layout_; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The layout made again for the size and contents now; the mask follows.
+    void arrange();
+
     QString address_;
     QImage code_;           // one pixel per module
-    QImage scaled_;         // code_ as last drawn
-    QStringList lines_;
+    QImage scaled_;         // code_ as drawn
+    QStringList next_;
+    Layout layout_;
 };
 
 } // namespace lirana

@@ -79,6 +79,7 @@ inline constexpr char kAddressNotAvailable[] =
 inline constexpr char kServerFailed[] = "No se pudo abrir el servidor de pedidos: %1.";
 
 // The screen that shows the way in.
+inline constexpr char kScreenCall[] = "Escanea para pedir tu canción";
 inline constexpr char kScreenHeading[] = "Próximos:";
 inline constexpr char kScreenSeparator[] = " — ";
 

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -26,61 +27,75 @@ QImage grabbed(const QWidget &widget)
         QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size()));
 }
 
-bool isWhite(const QImage &image, int x, int y) { return qGray(image.pixel(x, y)) > 200; }
-
-// The code's white square (its quiet zone's outer edge): from the top of the
-// middle column down to the first white pixel, along that row to both ends
-// of the white, and down the left edge of the white.
-QRect whiteSquare(const QImage &shot)
+bool isWhite(const QImage &image, int x, int y)
 {
-    const int middle = shot.width() / 2;
-    int top = 0;
-    while (top < shot.height() && !isWhite(shot, middle, top))
+    const QRgb p = image.pixel(x, y);
+    return std::min({qRed(p), qGreen(p), qBlue(p)}) > 200;
+}
+
+// The code's white square (its quiet zone's outer edge), searched from the
+// middle column of the area given, down to the first white pixel, along that
+// row to both ends of the white, and down the left edge of the white.
+QRect whiteSquare(const QImage &shot, const QRect &area)
+{
+    const int middle = area.center().x();
+    int top = area.top();
+    while (top <= area.bottom() && !isWhite(shot, middle, top))
         ++top;
-    if (top == shot.height())
+    if (top > area.bottom())
         return {};
     int left = middle, right = middle, bottom = top;
-    while (left > 0 && isWhite(shot, left - 1, top))
+    while (left > area.left() && isWhite(shot, left - 1, top))
         --left;
-    while (right + 1 < shot.width() && isWhite(shot, right + 1, top))
+    while (right < area.right() && isWhite(shot, right + 1, top))
         ++right;
-    while (bottom + 1 < shot.height() && isWhite(shot, left, bottom + 1))
+    while (bottom < area.bottom() && isWhite(shot, left, bottom + 1))
         ++bottom;
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-bool anyLight(const QImage &shot, const QRect &area)
+// The cover's picture, in a colour the screen never paints.
+const QColor kPicture(255, 0, 255);
+
+// The pixels of the area that are the picture's.
+int pictureShare(const QImage &shot, const QRect &area)
 {
+    int picture = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            if (qGray(shot.pixel(x, y)) > 100)
-                return true;
-    return false;
+            picture += QColor(shot.pixel(x, y)) == kPicture;
+    return picture;
 }
 
 QVector<SingerAndSong> fiveSingers()
 {
     return {{QStringLiteral("Ana"), QStringLiteral("Tema")},
-            {QStringLiteral("<b>Beto</b>"), QStringLiteral("<script>alert(1)</script>")},
+            {QString::fromUtf8("ÁNA"), QStringLiteral("Cielito Lindo")},
             {QStringLiteral("Carla María de los Ángeles"),
              QStringLiteral("Una canción con un nombre larguísimo que no cabe en la pantalla")},
-            {QStringLiteral("Dani & Eva"), QStringLiteral("Dúo")},
+            {QStringLiteral("<b>Beto</b>"), QStringLiteral("<script>alert(1)</script>")},
             {QStringLiteral("Fer"), QStringLiteral("Último")}};
 }
 
-// A real window of the widget alone, at the size the main window gives it.
+// A real window: the cover's picture, and the screen over all of it as the
+// main window lays it, at the size given.
 class ShownScreen {
 public:
-    explicit ShownScreen(QSize size)
+    explicit ShownScreen(QSize size) : screen(&cover)
     {
-        screen.setWindowFlag(Qt::FramelessWindowHint);
-        screen.setGeometry(QRect(QPoint(0, 0), size));
+        cover.setWindowFlag(Qt::FramelessWindowHint);
+        cover.setGeometry(QRect(QPoint(0, 0), size));
+        QPalette palette = cover.palette();
+        palette.setColor(QPalette::Window, kPicture);
+        cover.setPalette(palette);
+        cover.setAutoFillBackground(true);
+        screen.setGeometry(cover.rect());
     }
     // The screen as painted, once paint has reached the X server.
     QImage show()
     {
-        screen.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&screen, kWindowWaitMs));
+        cover.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&cover, kWindowWaitMs));
         return settled();
     }
     // Two grabs in a row that agree: the last change is on the screen.
@@ -88,14 +103,15 @@ public:
     {
         QTest::qWait(50);
         QImage last;
-        QImage now = grabbed(screen);
+        QImage now = grabbed(cover);
         for (int i = 0; i < 50 && now != last; ++i) {
             QTest::qWait(100);
             last = now;
-            now = grabbed(screen);
+            now = grabbed(cover);
         }
         return now;
     }
+    QWidget cover;
     PhonesScreen screen;
 };
 
@@ -103,29 +119,59 @@ public:
 
 class PhonesScreenAtSize : public ::testing::TestWithParam<QSize> {};
 
-TEST_P(PhonesScreenAtSize, CodeReadsTheAddressAndTakesAThirdOfTheHeight)
+TEST_P(PhonesScreenAtSize, ABoxOverThePictureWithACodeOfAThirdOfTheHeight)
 {
     ShownScreen shown(GetParam());
     shown.screen.setAddress(kAddress);
     shown.screen.setNext(fiveSingers());
     const QImage shot = shown.show();
     ASSERT_EQ(shot.size(), GetParam());
+    if (const char *keep = std::getenv("LIRANA_KEEP_SHOTS"))
+        shot.save(QStringLiteral("%1/phones-%2x%3.png").arg(QString::fromLocal8Bit(keep)).arg(shot.width()).arg(shot.height()));
+    const int w = shot.width(), h = shot.height();
+    const PhonesScreen::Layout &layout = shown.screen.layout();
 
     EXPECT_EQ(lirana::test::readQrCodes(shot), QStringList{kAddress});
-    const QRect code = whiteSquare(shot);
+    const QRect code = whiteSquare(shot, layout.box);
     ASSERT_FALSE(code.isEmpty());
+    EXPECT_EQ(code, layout.code);
     EXPECT_EQ(code.width(), code.height()) << "a square code";
-    EXPECT_GE(code.height() * 3, shot.height()) << "code " << code.height() << " px";
-    EXPECT_LE(std::abs(code.center().x() - shot.width() / 2), 1) << "centred";
-    // The address and the list are drawn below the code, inside the screen.
-    EXPECT_TRUE(anyLight(shot, QRect(0, code.bottom() + 1, shot.width(),
-                                     shot.height() - code.bottom() - 1)));
-    // Nothing else above the code: it stands on black.
-    EXPECT_FALSE(anyLight(shot, QRect(0, 0, shot.width(), code.top())));
+    EXPECT_GE(code.height() * 3, h) << "code " << code.height() << " px";
+
+    // The box: within the screen, above its lowest tenth, at most 60 % of
+    // its width; the picture seen everywhere else.
+    EXPECT_TRUE(shot.rect().contains(layout.box));
+    EXPECT_LE(layout.box.bottom(), h - h / 10);
+    EXPECT_LE(layout.box.width(), w * 6 / 10);
+    EXPECT_EQ(pictureShare(shot, layout.box), 0);
+    EXPECT_EQ(pictureShare(shot, shot.rect()), w * h - layout.box.width() * layout.box.height());
+
+    // What it says, a line cut only when it cannot fit whole.
+    const QStringList whole = {QString::fromUtf8("Escanea para pedir tu canción"),
+                               kAddress,
+                               QString::fromUtf8("Próximos:"),
+                               QStringLiteral("1. Ana — Tema"),
+                               QString::fromUtf8("2. ÁNA — Cielito Lindo"),
+                               QString::fromUtf8("3. Carla María de los Ángeles — Una canción con un nombre "
+                                                 "larguísimo que no cabe en la pantalla"),
+                               QStringLiteral("4. <b>Beto</b> — <script>alert(1)</script>"),
+                               QString::fromUtf8("5. Fer — Último")};
+    ASSERT_EQ(layout.lines.size(), whole.size());
+    for (int i = 0; i < whole.size(); ++i) {
+        const PhonesScreen::Line &line = layout.lines[i];
+        EXPECT_TRUE(layout.box.contains(line.rect)) << line.text.toStdString();
+        if (line.text == whole[i])
+            continue;
+        // Cut: then only where the whole line is wider than the box.
+        EXPECT_GT(QFontMetricsF(line.font).horizontalAdvance(whole[i]), line.rect.width()) << line.text.toStdString();
+        EXPECT_TRUE(line.text.endsWith(QChar(0x2026))) << line.text.toStdString();
+    }
+    EXPECT_EQ(layout.lines[0].text, whole[0]);
+    EXPECT_EQ(layout.lines[4].text, whole[4]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PhonesScreenAtSize,
-                         ::testing::Values(QSize(860, 600), QSize(1280, 1024), QSize(430, 300),
+                         ::testing::Values(QSize(860, 583), QSize(1920, 1080), QSize(1280, 1024),
                                            QSize(860, 400)),
                          [](const ::testing::TestParamInfo<QSize> &p) {
                              return QStringLiteral("w%1h%2")
@@ -134,9 +180,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PhonesScreenAtSize,
                                  .toStdString();
                          });
 
+TEST(PhonesScreen, TheWidestLineIsNeverCutWhereItFits)
+{
+    // Names of every width, at sizes whose text has fractional advances.
+    const QStringList singers = {QString::fromUtf8("ÁNA"), QStringLiteral("Wally"), QStringLiteral("iiii"),
+                                 QString::fromUtf8("Ñandú Óscar"), QStringLiteral("MMMMMMMM")};
+    for (int height : {583, 600, 777, 1080, 1440}) {
+        for (const QString &singer : singers) {
+            PhonesScreen screen;
+            screen.resize(height * 16 / 9, height);
+            screen.setAddress(kAddress);
+            screen.setNext({{QStringLiteral("Ana"), QStringLiteral("Tema")}, {singer, QStringLiteral("Cielito Lindo")}});
+            const QString whole = QString::fromUtf8("2. %1 — Cielito Lindo").arg(singer);
+            EXPECT_EQ(screen.layout().lines.last().text, whole) << height;
+        }
+    }
+}
+
+TEST(PhonesScreen, ALineTooLongForTheBoxEndsInAnEllipsis)
+{
+    PhonesScreen screen;
+    screen.resize(860, 583);
+    screen.setNext({{QStringLiteral("Carla"), QString(200, QLatin1Char('x'))}});
+    const PhonesScreen::Line &line = screen.layout().lines.last();
+    EXPECT_TRUE(line.text.endsWith(QChar(0x2026))) << line.text.toStdString();
+    EXPECT_LE(QFontMetrics(line.font).horizontalAdvance(line.text), line.rect.width());
+}
+
 TEST(PhonesScreen, NewKeyShowsTheNewAddressAndNoAddressShowsNoCode)
 {
-    ShownScreen shown(QSize(860, 600));
+    ShownScreen shown(QSize(860, 583));
     shown.screen.setAddress(kAddress);
     ASSERT_EQ(lirana::test::readQrCodes(shown.show()), QStringList{kAddress});
 
@@ -147,8 +220,16 @@ TEST(PhonesScreen, NewKeyShowsTheNewAddressAndNoAddressShowsNoCode)
     shown.screen.setNext(fiveSingers());
     const QImage shot = shown.settled();
     EXPECT_TRUE(lirana::test::readQrCodes(shot).isEmpty());
-    // The list still shows.
-    EXPECT_TRUE(anyLight(shot, shot.rect()));
+    // The list still shows, with no call to scan.
+    EXPECT_TRUE(shown.screen.layout().code.isEmpty());
+    ASSERT_EQ(shown.screen.layout().lines.size(), 6);
+    EXPECT_EQ(shown.screen.layout().lines.first().text, QString::fromUtf8("Próximos:"));
+    EXPECT_EQ(pictureShare(shot, shown.screen.layout().box), 0);
+
+    // Nothing to show: no box, and the mouse goes to what is below.
+    shown.screen.setNext({});
+    EXPECT_TRUE(shown.screen.layout().box.isEmpty());
+    EXPECT_TRUE(shown.screen.testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 struct LinesCase {
@@ -195,22 +276,3 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("3. S3 — T3"), QStringLiteral("4. S4 — T4"),
                    QStringLiteral("5. S5 — T5")}}),
     [](const ::testing::TestParamInfo<LinesCase> &p) { return std::string(p.param.name); });
-
-TEST(QrModuleSize, AtLeastAThirdOfTheHeightAndLargerWhenThereIsRoom)
-{
-    struct Case {
-        int modules, height, room, expected;
-    } cases[] = {
-        {41, 600, 309, 7},    // room for more than a third
-        {41, 600, 205, 5},    // exactly the least
-        {41, 600, 100, 5},    // a third even when the text is squeezed
-        {41, 603, 0, 5},      // 205 >= 201
-        {41, 616, 0, 6},      // 205 < 206
-        {29, 300, 0, 4},
-    };
-    for (const Case &c : cases) {
-        const int module = lirana::qrModuleSize(c.modules, c.height, c.room);
-        EXPECT_EQ(module, c.expected) << c.modules << " " << c.height << " " << c.room;
-        EXPECT_GE(module * c.modules * 3, c.height);
-    }
-}

@@ -361,4 +361,18 @@ TEST_F(RequestsWindow, TheQueueGoesWithTheProgramFolderAndOlderFilesAreStillRead
     EXPECT_EQ(lines(*form().phones->ListBoxCola), QStringList({"Carla — Zamba"}));
 }
 
+TEST_F(RequestsWindow, TheWayInLeavesTheCoverSeenAndTheDownloadButtonInReach)
+{
+    switchOn();
+    PhonesScreen *screen = form().phones->PanelPedidos;
+    ASSERT_TRUE(screen->isVisible());
+    const QRect box = screen->layout().box.translated(screen->pos());
+    ASSERT_FALSE(box.isEmpty());
+    const auto seenAt = [this](const QPoint &inWindow) { return QApplication::widgetAt(form().mapToGlobal(inWindow)); };
+    EXPECT_EQ(seenAt(box.center()), screen);
+    EXPECT_EQ(seenAt(form().Button4->geometry().center() + form().Panel2->pos()), form().Button4);
+    EXPECT_FALSE(box.intersects(form().Button4->geometry().translated(form().Panel2->pos())));
+    EXPECT_EQ(seenAt(QPoint(40, form().height() / 2)), form().Image1) << "the cover's picture";
+}
+
 } // namespace
