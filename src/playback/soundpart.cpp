@@ -27,6 +27,7 @@ SoundPart::SoundPart(const Needs &needs, QObject *parent)
     PanelTono->setGeometry(kKeyIndicatorGeometry);
     setAnchors(PanelTono, AnchorTop | AnchorRight);
     dressAsBanner(PanelTono, needs.bannerLook);
+    noticeFont_ = PanelTono->font();
     PanelTono->hide();
 
     TimerTono = new QTimer(this);
@@ -141,15 +142,19 @@ void SoundPart::showVolume()
 
 void SoundPart::showNotice(const QString &caption, int ms)
 {
-    const QFontMetrics metrics = PanelTono->fontMetrics();
-    const int wanted = metrics.horizontalAdvance(caption) + 2 * kKeyIndicatorPadding;
+    // As large as the screen it is on makes the room's banners.
+    const double scale = roomScale(PanelTono);
+    PanelTono->setFont(scaledFont(noticeFont_, scale));
+    const QFontMetrics metrics(PanelTono->font());
+    const int padding = qRound(kKeyIndicatorPadding * scale);
+    const int wanted = metrics.horizontalAdvance(caption) + 2 * padding;
     // Never wider than the room it is in: a longer line goes on below, whole.
     const int room = PanelTono->parentWidget() ? PanelTono->parentWidget()->width() : wanted;
-    const int width = std::min(std::max(kKeyIndicatorGeometry.width(), wanted), room);
+    const int width = std::min(std::max(qRound(kKeyIndicatorGeometry.width() * scale), wanted), room);
     const bool wrap = wanted > width;
-    int height = kKeyIndicatorGeometry.height();
+    int height = qRound(kKeyIndicatorGeometry.height() * scale);
     if (wrap) {
-        const QRect text(0, 0, width - 2 * kKeyIndicatorPadding, QWIDGETSIZE_MAX);
+        const QRect text(0, 0, width - 2 * padding, QWIDGETSIZE_MAX);
         height += metrics.boundingRect(text, Qt::TextWordWrap, caption).height() - metrics.height();
     }
     const QRect now = PanelTono->geometry();

@@ -7,6 +7,7 @@
 #include "widgets/speedbutton.h"
 
 #include <QList>
+#include <QFont>
 #include <QObject>
 #include <QString>
 
@@ -50,7 +51,7 @@ public:
     // A short line where the key shows, for ms milliseconds; shown again,
     // it shows for the full time again. It grows to the left for a caption
     // wider than itself, and a caption wider than the room goes on over more
-    // lines.
+    // lines. It takes the size of the window it is in (see roomScale).
     void showNotice(const QString &caption, int ms);
 
 private:
@@ -60,6 +61,7 @@ private:
 
     QString folder_;
     VideoPlayer *player_;
+    QFont noticeFont_;   // in the host's window
     SettingSwitch *evenLoudness_ = nullptr;
     SaveReport levelSaves_;
 };

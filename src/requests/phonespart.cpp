@@ -134,6 +134,7 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     PanelCanta->setGeometry(0, room_->height() - kSingerBannerHeight, room_->width(), kSingerBannerHeight);
     setAnchors(PanelCanta, AnchorLeft | AnchorRight | AnchorBottom);
     dressAsBanner(PanelCanta, needs.bannerLook);
+    singerFont_ = PanelCanta->font();
     PanelCanta->setCaptionAlignment(Qt::AlignCenter);
     PanelCanta->hide();
     TimerCanta = new QTimer(this);
@@ -309,13 +310,23 @@ std::optional<QueueEntry> PhonesPart::playNext()
             continue;
         }
         betweenSongs_ = false;
-        PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText).arg(next.singer, songTitle(next.entry)));
-        PanelCanta->show();
-        TimerCanta->start();
+        showSinger(next.singer, songTitle(next.entry));
         updateScreen();
         return next;
     }
     return std::nullopt;
+}
+
+void PhonesPart::showSinger(const QString &singer, const QString &song)
+{
+    const double scale = roomScale(PanelCanta);
+    const int height = qRound(kSingerBannerHeight * scale);
+    PanelCanta->setFont(scaledFont(singerFont_, scale));
+    if (const QWidget *room = PanelCanta->parentWidget())
+        PanelCanta->setGeometry(0, room->height() - height, room->width(), height);
+    PanelCanta->setCaption(QString::fromUtf8(kSingerBannerText).arg(singer, song));
+    PanelCanta->show();
+    TimerCanta->start();
 }
 
 void PhonesPart::queueChanged()

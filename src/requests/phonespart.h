@@ -8,6 +8,7 @@
 #include "widgets/speedbutton.h"
 
 #include <QElapsedTimer>
+#include <QFont>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -76,6 +77,9 @@ public:
     void ButtonPrimeroClick();
     void ButtonNuevaNocheClick();
     void toggleScreen();  // "q"
+    // "Canta: Ana — Tema" at the bottom of the room for a few seconds, as
+    // large as the window it is in makes the room's banners.
+    void showSinger(const QString &singer, const QString &song);
 
     // Whether the switch is on and the queue holds songs: "s" then sings
     // the next request.
@@ -105,6 +109,7 @@ private:
     Transport *transport_;
     QWidget *room_;
     QWidget *cover_;
+    QFont singerFont_;   // the banner's, in the host's window
     QWidget *queueRow_ = nullptr;
     SettingSwitch *switch_ = nullptr;
     std::unique_ptr<requests::SongQueue> cola_;

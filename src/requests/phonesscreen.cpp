@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -78,8 +77,28 @@ QStringList nextSingerLines(const QVector<SingerAndSong> &singerAndSong)
     return lines;
 }
 
-PhonesScreen::PhonesScreen(QWidget *parent) : QWidget(parent)
+// The box: the one part of the screen that is drawn, a widget of its own so
+// that as it changes size the room around it is drawn again like around any
+// widget that moves.
+class PhonesScreen::Box : public QWidget {
+public:
+    explicit Box(PhonesScreen *screen) : QWidget(screen), screen_(screen) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        screen_->paintBox(painter);
+    }
+
+private:
+    PhonesScreen *screen_;
+};
+
+PhonesScreen::PhonesScreen(QWidget *parent) : QWidget(parent), box_(new Box(this))
 {
+    // Nothing here takes the mouse: the cover's buttons stay the host's.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     arrange();
 }
 
@@ -198,18 +217,15 @@ void PhonesScreen::arrange()
     }
 
     layout_ = layout;
-    // Only the box is seen and takes the mouse: the picture and the
-    // buttons around it stay the room's and the host's.
-    setAttribute(Qt::WA_TransparentForMouseEvents, layout_.box.isEmpty());
-    setMask(layout_.box.isEmpty() ? QRegion(0, 0, 1, 1) : QRegion(layout_.box));
-    update();
+    box_->setGeometry(layout_.box);
+    box_->setVisible(!layout_.box.isEmpty());
+    box_->update();
 }
 
-void PhonesScreen::paintEvent(QPaintEvent *)
+void PhonesScreen::paintBox(QPainter &painter) const
 {
-    if (layout_.box.isEmpty())
-        return;
-    QPainter painter(this);
+    // In the box's own coordinates.
+    painter.translate(-layout_.box.topLeft());
     painter.fillRect(layout_.box, kBoxColour);
     const int border = std::max(1, height() / kBorderParts);
     painter.fillRect(QRect(layout_.box.topLeft(), QSize(layout_.box.width(), border)), kHeadingColour);

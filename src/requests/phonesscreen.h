@@ -2,9 +2,9 @@
 // The screen that shows the room the way in: a box over the cover picture
 // (or the video) with "Escanea para pedir tu canción", the page's address
 // as a QR code and in text, and who sings next. The widget covers the
-// room; only its box is drawn and takes the mouse, so the picture and the
-// controls around it stay seen and in reach. Painted, plain text only: the
-// names come from strangers' phones.
+// room; only its box is drawn, and nothing takes the mouse, so the picture
+// and the controls around it stay seen and in reach. Painted, plain text
+// only: the names come from strangers' phones.
 
 #include <QColor>
 #include <QFont>
@@ -15,6 +15,8 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+
+class QPainter;
 
 namespace lirana {
 
@@ -51,13 +53,15 @@ public:
     const Layout &layout() const { return layout_; }
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    // The layout made again for the size and contents now; the mask follows.
+    class Box;
+    // The layout made again for the size and contents now; the box follows.
     void arrange();
+    void paintBox(QPainter &painter) const;
 
+    Box *box_;
     QString address_;
     QImage code_;           // one pixel per module
     QImage scaled_;         // code_ as drawn

@@ -171,4 +171,19 @@ void dressAsBanner(Panel *panel, const QWidget *banner)
     panel->setColor(look::kBannerColor);
 }
 
+double roomScale(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    return window && window->height() > 0 ? double(window->height()) / look::kRoomHeight : 1.0;
+}
+
+QFont scaledFont(QFont font, double scale)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * scale)));
+    else
+        font.setPointSizeF(font.pointSizeF() * scale);
+    return font;
+}
+
 } // namespace lirana

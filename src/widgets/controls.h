@@ -62,6 +62,13 @@ void reanchor(QWidget *control, const QRect &geometry);
 // dark blue.
 void dressAsBanner(Panel *panel, const QWidget *banner);
 
+// How much larger the room's banners and notices are drawn in the window
+// the widget is in now than in the host's: 1.8 on a singers' screen 1080
+// pixels high.
+double roomScale(const QWidget *widget);
+// The font with its pixel size scaled.
+QFont scaledFont(QFont font, double scale);
+
 // The colour of a label's or a check box's own text (its check mark keeps its own).
 void setWindowTextColor(QWidget *w, const QColor &c);
 

@@ -12,5 +12,8 @@ inline const QColor kBannerColor(0, 14, 28);
 // The control panel's captions: silver, bold.
 inline const QColor kLabelColor(192, 192, 192);
 inline constexpr int kLabelFontPixels = 13;
+// The height of the host's window, where the room's banners and notices
+// have the sizes they are made with; a taller window scales them.
+inline constexpr int kRoomHeight = 600;
 
 } // namespace lirana::look

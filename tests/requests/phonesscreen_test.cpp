@@ -171,7 +171,7 @@ TEST_P(PhonesScreenAtSize, ABoxOverThePictureWithACodeOfAThirdOfTheHeight)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PhonesScreenAtSize,
-                         ::testing::Values(QSize(860, 583), QSize(1920, 1080), QSize(1280, 1024),
+                         ::testing::Values(QSize(860, 583), QSize(1280, 720), QSize(1280, 1024),
                                            QSize(860, 400)),
                          [](const ::testing::TestParamInfo<QSize> &p) {
                              return QStringLiteral("w%1h%2")
@@ -205,6 +205,23 @@ TEST(PhonesScreen, ALineTooLongForTheBoxEndsInAnEllipsis)
     const PhonesScreen::Line &line = screen.layout().lines.last();
     EXPECT_TRUE(line.text.endsWith(QChar(0x2026))) << line.text.toStdString();
     EXPECT_LE(QFontMetrics(line.font).horizontalAdvance(line.text), line.rect.width());
+}
+
+TEST(PhonesScreen, ABoxThatChangesSizeLeavesNothingBehind)
+{
+    ShownScreen shown(QSize(860, 583));
+    shown.screen.setAddress(kAddress);
+    shown.screen.setNext(fiveSingers().mid(0, 2));
+    QImage shot = shown.show();
+    const QRect before = shown.screen.layout().box;
+    for (int singers : {5, 1, 3}) {
+        shown.screen.setNext(fiveSingers().mid(0, singers));
+        shot = shown.settled();
+        const QRect box = shown.screen.layout().box;
+        EXPECT_NE(box, before);
+        EXPECT_EQ(pictureShare(shot, shot.rect()), shot.width() * shot.height() - box.width() * box.height())
+            << singers << " singers";
+    }
 }
 
 TEST(PhonesScreen, NewKeyShowsTheNewAddressAndNoAddressShowsNoCode)

@@ -369,10 +369,31 @@ TEST_F(RequestsWindow, TheWayInLeavesTheCoverSeenAndTheDownloadButtonInReach)
     const QRect box = screen->layout().box.translated(screen->pos());
     ASSERT_FALSE(box.isEmpty());
     const auto seenAt = [this](const QPoint &inWindow) { return QApplication::widgetAt(form().mapToGlobal(inWindow)); };
-    EXPECT_EQ(seenAt(box.center()), screen);
     EXPECT_EQ(seenAt(form().Button4->geometry().center() + form().Panel2->pos()), form().Button4);
     EXPECT_FALSE(box.intersects(form().Button4->geometry().translated(form().Panel2->pos())));
     EXPECT_EQ(seenAt(QPoint(40, form().height() / 2)), form().Image1) << "the cover's picture";
+}
+
+TEST_F(RequestsWindow, TheWayInLeavesNothingBehindWhenItShrinks)
+{
+    switchOn();
+    PhonesScreen *screen = form().phones->PanelPedidos;
+    for (const char *singer : {"Ana", "Bob", "Carla", "Dora"})
+        ASSERT_EQ(ask(singer, "cumbia").status, 201);
+    QTest::qWait(300);
+    const QRect big = screen->layout().box;
+    form().phones->queue().remove(form().phones->queue().entries().last().id);
+    const QRect small = screen->layout().box;
+    ASSERT_NE(big, small);
+    QTest::qWait(500);
+    const QImage shot = form().screen()->grabWindow(0).toImage();
+    const QPoint origin = screen->mapToGlobal(QPoint());
+    int stale = 0;
+    for (int y = big.top(); y <= big.bottom(); ++y)
+        for (int x = big.left(); x <= big.right(); ++x)
+            if (!small.contains(x, y) && QColor(shot.pixel(origin + QPoint(x, y))) == QColor(16, 16, 22))
+                ++stale;
+    EXPECT_EQ(stale, 0) << big.top() << " " << small.top();
 }
 
 } // namespace

@@ -212,6 +212,46 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
     EXPECT_TRUE(Places(*f.form) == before);
 }
 
+TEST_F(SingersWindowTest, TheRoomsBannerAndNoticeTakeTheSizeOfTheScreenTheyAreOn)
+{
+    FormFixture f;
+    lirana::PhonesPart &phones = *f.form->phones;
+    lirana::SoundPart &sound = *f.form->sound;
+    const auto showBoth = [&] {
+        phones.showSinger(QStringLiteral("Ana"), QStringLiteral("Cielito Lindo"));
+        sound.showNotice(QStringLiteral("Volumen 80%"), 2000);
+    };
+    // In the host's window, as they always were.
+    showBoth();
+    const int bannerPixels = phones.PanelCanta->font().pixelSize();
+    const int noticePixels = sound.PanelTono->font().pixelSize();
+    const QRect banner = phones.PanelCanta->geometry();
+    const QRect notice = sound.PanelTono->geometry();
+    EXPECT_EQ(banner, QRect(0, f.form->height() - 44, f.form->width(), 44));
+    EXPECT_EQ(notice.height(), 38);
+    EXPECT_EQ(bannerPixels, noticePixels);
+
+    // On the television, 1080 pixels high: 1.8 times as large.
+    ASSERT_NO_FATAL_FAILURE(chooseTelevision(*f.form));
+    showBoth();
+    const QSize tv = kTelevisionGeometry.size();
+    EXPECT_EQ(phones.PanelCanta->font().pixelSize(), qRound(bannerPixels * 1.8));
+    EXPECT_EQ(phones.PanelCanta->geometry(), QRect(0, tv.height() - qRound(44 * 1.8), tv.width(), qRound(44 * 1.8)));
+    EXPECT_EQ(sound.PanelTono->font().pixelSize(), qRound(noticePixels * 1.8));
+    EXPECT_EQ(sound.PanelTono->height(), qRound(38 * 1.8));
+    EXPECT_EQ(tv.width() - 1 - sound.PanelTono->geometry().right(), f.form->width() - 1 - notice.right())
+        << "at the same right edge";
+    EXPECT_GE(sound.PanelTono->width(), QFontMetrics(sound.PanelTono->font()).horizontalAdvance("Volumen 80%"));
+
+    // Home again: the host's sizes.
+    choose(*f.form, QStringLiteral("Ninguna"));
+    showBoth();
+    EXPECT_EQ(phones.PanelCanta->font().pixelSize(), bannerPixels);
+    EXPECT_EQ(phones.PanelCanta->geometry(), banner);
+    EXPECT_EQ(sound.PanelTono->font().pixelSize(), noticePixels);
+    EXPECT_EQ(sound.PanelTono->geometry(), notice);
+}
+
 TEST_F(SingersWindowTest, AKeyThatReachesTheSingersWindowActsOnTheConsole)
 {
     FormFixture f;
