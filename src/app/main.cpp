@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/exitsignals.h"
 #include "core/benchtrace.h"
 #include "app/formservices.h"
 #include "core/leakcheck.h"
@@ -14,6 +15,14 @@ int main(int argc, char **argv)
     if (form.refused())
         return 0;
     lirana::benchMarkFirstPaint(form.Image1, "cover");
+    // Ended from outside: as "e" and Yes, without the question. Every event
+    // loop returns, a box's or a download's too, so the window closes as it
+    // always does.
+    lirana::ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &lirana::ExitSignals::received, &form, [&form] {
+        form.close();
+        QCoreApplication::exit(0);
+    });
     form.showFirst();
     app.exec();
     lirana::checkLeaksNow();

@@ -100,11 +100,21 @@ QByteArray encodeFileName(const QString &name)
     return out;
 }
 
+namespace {
+// The marks that make the text after them run the other way: "\u202Eevil.mp4"
+// would show as "4pm.live", in the list and on every screen.
+bool isDirectionMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+} // namespace
+
 QString displayFileName(const QString &name)
 {
     QString shown = name;
     for (qsizetype i = 0; i < name.size(); ++i)
-        if (isEscape(name, i))
+        if (isEscape(name, i) || isDirectionMark(name.at(i)))
             shown[i] = QChar::ReplacementCharacter;
     return shown;
 }

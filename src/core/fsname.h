@@ -15,7 +15,8 @@ namespace lirana {
 QString decodeFileName(const QByteArray &bytes);
 // The bytes of a name decoded by decodeFileName; plain text becomes UTF-8.
 QByteArray encodeFileName(const QString &name);
-// The name as the operator sees it: each escaped byte shown as U+FFFD.
+// The name as the operator sees it: each escaped byte, and each mark that
+// would turn the direction of the text around it, shown as U+FFFD.
 QString displayFileName(const QString &name);
 // Longest path a message box shows; a longer one is cut and ends in "…".
 inline constexpr qsizetype kMaxBoxPathChars = 160;

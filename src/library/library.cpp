@@ -315,7 +315,7 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     library->shown.reserve(library->entries.size());
     // Most names show as they are: the same text is shared, not copied.
     for (const QString &e : library->entries)
-        library->shown.push_back(hasEscapedBytes(e) ? displayFileName(e) : e);
+        library->shown.push_back(displayFileName(e));
     sortForList(library->entries, library->shown);
     library->keys.reserve(library->shown.size());
     for (const QString &s : library->shown)

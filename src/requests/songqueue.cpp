@@ -36,6 +36,35 @@ bool isControl(char32_t c)
     return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Whether a character draws something: a name made only of spaces, joiners,
+// byte-order marks or the letters that draw nothing shows blank everywhere.
+bool isVisible(char32_t c)
+{
+    switch (c) {
+    case 0x115F: case 0x1160: case 0x3164: case 0xFFA0:  // Hangul fillers
+    case 0x2800:                                          // the blank braille pattern
+    case 0x17B4: case 0x17B5:                             // Khmer inherent vowels
+        return false;
+    default:
+        break;
+    }
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QByteArray newSecret()
 {
     std::array<quint32, kSecretBytes / sizeof(quint32)> words{};
@@ -76,6 +105,7 @@ QString cleanSingerName(const QString &typed, QString *error)
 {
     const QString name = typed.trimmed();
     bool ok = !name.isEmpty();
+    bool seen = false;
     int characters = 0;
     for (qsizetype i = 0; ok && i < name.size(); ++i) {
         char32_t c = name[i].unicode();
@@ -84,8 +114,9 @@ QString cleanSingerName(const QString &typed, QString *error)
             ++i;
         }
         ok = !isControl(c) && ++characters <= kMaxNameLength;
+        seen = seen || isVisible(c);
     }
-    if (!ok) {
+    if (!ok || !seen) {
         if (error)
             *error = QString::fromUtf8(kBadNameText);
         return QString();

@@ -37,8 +37,8 @@ struct Added {
 };
 
 // The name as a singer types it, trimmed; empty with *error set (a Spanish
-// text) when it is empty, longer than 30 characters or holds a control
-// character.
+// text) when it is empty, longer than 30 characters, holds a control
+// character or draws nothing (only spaces, joiners and the like).
 QString cleanSingerName(const QString &typed, QString *error);
 
 // The song's name as the queue shows it: the entry's file name without its

@@ -48,6 +48,25 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"byte-order mark first", "\xef\xbb\xbf" "a\xef\xbb\xbf",
                  QStringLiteral("\uFEFFa\uFEFF")}));
 
+TEST(FileNameBytes, MarksThatTurnTheTextAroundShowAsReplacements)
+{
+    const struct {
+        const char *what;
+        QString name, shown;
+    } cases[] = {
+        {"override", QStringLiteral("\u202Eevil.mp4"), QStringLiteral("\uFFFDevil.mp4")},
+        {"embedding and pop", QStringLiteral("a\u202Bb\u202Cc.mp4"), QStringLiteral("a\uFFFDb\uFFFDc.mp4")},
+        {"isolates", QStringLiteral("\u2066a\u2067b\u2068c\u2069.mp4"),
+         QStringLiteral("\uFFFDa\uFFFDb\uFFFDc\uFFFD.mp4")},
+        // Right-to-left text itself stays as it is.
+        {"hebrew", QString::fromUtf8("שיר.mp4"), QString::fromUtf8("שיר.mp4")},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(displayFileName(c.name), c.shown) << c.what;
+        EXPECT_EQ(decodeFileName(encodeFileName(c.name)), c.name) << c.what << ": the name's bytes are kept";
+    }
+}
+
 TEST(FileNameBytes, StatUsesTheRealBytes)
 {
     QTemporaryDir dir;

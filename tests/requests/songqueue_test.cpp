@@ -228,7 +228,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"a line separator", QString("Ana") + QChar(0x2028) + "Bob", ""},
         NameCase{"a right-to-left override", QString(QChar(0x202e)) + "anA", ""},
         NameCase{"half a surrogate pair", QString("Ana") + QChar(0xd83c), ""},
-        NameCase{"markup kept as text", "<b>Ana</b> & \"Bob\"", "<b>Ana</b> & \"Bob\""}));
+        NameCase{"markup kept as text", "<b>Ana</b> & \"Bob\"", "<b>Ana</b> & \"Bob\""},
+        NameCase{"zero-width spaces only", QStringLiteral("\u200B\u200B"), ""},
+        NameCase{"byte-order marks and joiners only", QStringLiteral("\uFEFF\u2060\u200D"), ""},
+        NameCase{"a Hangul filler", QStringLiteral("\u3164"), ""},
+        NameCase{"combining marks on nothing", QStringLiteral("\u0301\u0303"), ""},
+        NameCase{"one letter among invisible ones", QStringLiteral("\u200BA\u200B"),
+                 QStringLiteral("\u200BA\u200B")},
+        NameCase{"an emoji alone", QString::fromUtf8("🎤"), QString::fromUtf8("🎤")},
+        NameCase{"a dot alone", ".", "."}));
 
 TEST(SongTitles, AreFileNamesWithoutExtension)
 {
