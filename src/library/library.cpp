@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include "core/errors.h"
+#include "core/filedescriptor.h"
 #include "core/fsname.h"
 
 #include <QCollator>
@@ -8,11 +9,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <climits>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -79,13 +83,28 @@ QString caseFolded(const QString &text)
     return out;
 }
 
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 struct CloseDir {
     void operator()(DIR *d) const { closedir(d); }
+};
+using OpenFolder = std::shared_ptr<DIR>;
+
+using FolderId = std::pair<dev_t, ino_t>;
+
+FolderId idOf(const struct stat &st) { return {st.st_dev, st.st_ino}; }
+
+// Whether a path of this many bytes can be handed to open(): PATH_MAX
+// counts the terminating NUL.
+bool fitsInPath(qsizetype bytes) { return bytes < PATH_MAX; }
+
+// A folder still to be read. Its path is the way in while it fits in a
+// path; below that, nothing can be opened by path any more (no player could
+// play a song there), so such a folder is reached by its name in the open
+// folder above, only to count its songs.
+struct Pending {
+    QByteArray path;      // absolute; empty when too long
+    QString relative;     // from the top, as listed; empty for the top and when too long
+    OpenFolder above;     // when too long: the folder it lies in, open
+    QByteArray name;      // when too long: its name there
 };
 
 struct Walk {
@@ -93,12 +112,61 @@ struct Walk {
     LibraryReadControl *control;
     QStringList songs;              // relative paths, read order
     QStringList folders;
-    std::set<std::pair<dev_t, ino_t>> seen;
+    // Every folder read or waiting to be, by what it is: a folder is read
+    // once however many ways lead to it, and no more than the cap wait.
+    std::set<FolderId> seen;
+    // The top's own folders above it, up to "/": a link to one of them would
+    // read the top again and everything beside it.
+    std::set<FolderId> above;
+    // The file system mounted at /dev (devtmpfs says it is tmpfs), if any.
+    std::optional<dev_t> devices;
+    int longPaths = 0;
     bool truncated = false;
+    bool foldersCapped = false;     // folders were found past the cap and left out
+
+    Walk(const LibraryOptions &o, LibraryReadControl *c) : options(o), control(c)
+    {
+        struct stat dev{}, root{};
+        if (::stat(library::kDeviceFolder, &dev) == 0 && ::stat("/", &root) == 0
+            && dev.st_dev != root.st_dev)
+            devices = dev.st_dev;
+    }
 
     bool stopped() const
     {
         return truncated || (control && control->cancel.load(std::memory_order_relaxed));
+    }
+
+    // Notes the folders above the top, by "..", from the folder itself (so
+    // whatever links its path went through).
+    void noteFoldersAbove(int topFd)
+    {
+        FileDescriptor at(::dup(topFd));
+        struct stat here{};
+        if (!at.valid() || ::fstat(at.get(), &here) != 0)
+            return;
+        // "/" is its own "..": the walk up ends there.
+        for (int i = 0; i < PATH_MAX; ++i) {
+            FileDescriptor up(::openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            struct stat st{};
+            if (!up.valid() || ::fstat(up.get(), &st) != 0 || idOf(st) == idOf(here))
+                return;
+            above.insert(idOf(st));
+            at = std::move(up);
+            here = st;
+        }
+    }
+
+    bool pseudoFileSystem(int fd, const struct stat &st) const
+    {
+        if (devices && st.st_dev == *devices)
+            return true;
+        struct statfs fs{};
+        if (::fstatfs(fd, &fs) != 0)
+            return false;
+        const auto type = static_cast<unsigned long>(fs.f_type);
+        return std::find(library::kPseudoFileSystems.begin(), library::kPseudoFileSystems.end(), type)
+               != library::kPseudoFileSystems.end();
     }
 
     void addSong(const QString &relative)
@@ -112,30 +180,63 @@ struct Walk {
             control->songsFound.store(int(songs.size()), std::memory_order_relaxed);
     }
 
-    // Reads one folder; returns the folders below it to read next, as
-    // (absolute path, path from the top).
-    std::vector<std::pair<QString, QString>> readFolder(const QString &absolute, const QString &relative)
+    // Opens a folder to read, or gives null for one not to read: gone,
+    // above the top, or of a pseudo file system.
+    OpenFolder openFolder(const Pending &folder, bool top)
     {
-        std::vector<std::pair<QString, QString>> below;
-        const int fd = ::open(encodeFileName(absolute).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return below;
+        constexpr int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+        FileDescriptor fd(folder.above ? ::openat(::dirfd(folder.above.get()), folder.name.constData(), flags)
+                                       : ::open(folder.path.constData(), flags));
         struct stat st{};
-        if (::fstat(fd, &st) != 0 || !seen.insert({st.st_dev, st.st_ino}).second) {
-            ::close(fd);
-            return below;
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+            return {};
+        if (top) {
+            noteFoldersAbove(fd.get());
+            seen.insert(idOf(st));
         }
-        std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
-        if (!dir) {
-            ::close(fd);
-            return below;
+        // Looked at again: what was queued may have been replaced since.
+        if (above.count(idOf(st)) || pseudoFileSystem(fd.get(), st))
+            return {};
+        DIR *dir = ::fdopendir(fd.get());
+        if (!dir)
+            return {};
+        (void)fd.release();
+        return OpenFolder(dir, CloseDir());
+    }
+
+    // Reads the top folder, and the folders below it when asked to, depth
+    // first, each folder's subfolders in the order read: the sort afterwards
+    // decides the order shown.
+    void run(const QString &folder)
+    {
+        Pending top;
+        top.path = encodeFileName(folder);
+        std::vector<Pending> pending = readFolder(top, true);
+        std::reverse(pending.begin(), pending.end());
+        while (!pending.empty() && !stopped()) {
+            const Pending next = std::move(pending.back());
+            pending.pop_back();
+            auto below = readFolder(next, false);
+            for (auto it = below.rbegin(); it != below.rend(); ++it)
+                pending.push_back(std::move(*it));
         }
-        folders.append(absolute);
+    }
+
+    // Reads one folder; returns the folders below it to read next.
+    std::vector<Pending> readFolder(const Pending &folder, bool top)
+    {
+        std::vector<Pending> below;
+        const OpenFolder dir = openFolder(folder, top);
+        if (!dir)
+            return below;
+        const bool tooLong = folder.path.isEmpty();
+        if (!tooLong)
+            folders.append(decodeFileName(folder.path));
 
         struct Named {
             QString name;
             SongKind kind;
+            bool tooLong;
         };
         std::vector<Named> candidates;
         QSet<QString> soundBases;  // base names of the ".mp3" files here
@@ -153,29 +254,50 @@ struct Walk {
             if (kind == SongKind::None && !sound && !maybeFolder)
                 continue;
             bool file = e->d_type == DT_REG;
-            bool folder = e->d_type == DT_DIR;
-            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-                struct stat target{};
+            bool isFolder = e->d_type == DT_DIR;
+            struct stat target{};
+            if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN || (isFolder && options.subfolders)) {
                 if (::fstatat(::dirfd(dir.get()), name, &target, 0) != 0)
                     continue;
                 file = S_ISREG(target.st_mode);
-                folder = S_ISDIR(target.st_mode);
+                isFolder = S_ISDIR(target.st_mode);
             }
+            const bool longName = tooLong || !fitsInPath(folder.path.size() + 1 + qsizetype(length));
             const QString decoded = decodeName(name, length);
-            if (folder && options.subfolders) {
-                below.emplace_back(joinPath(absolute, decoded),
-                                   relative.isEmpty() ? decoded : relative + QLatin1Char('/') + decoded);
+            if (isFolder && options.subfolders) {
+                if (above.count(idOf(target)) || seen.count(idOf(target)))
+                    continue;
+                if (qsizetype(seen.size()) >= options.maxFolders) {
+                    foldersCapped = true;
+                    continue;
+                }
+                seen.insert(idOf(target));
+                Pending next;
+                if (longName) {
+                    next.above = dir;
+                    next.name = QByteArray(name, qsizetype(length));
+                } else {
+                    next.path = (folder.path.endsWith('/') ? folder.path : folder.path + '/')
+                                + QByteArray(name, qsizetype(length));
+                    next.relative = folder.relative.isEmpty() ? decoded
+                                                              : folder.relative + QLatin1Char('/') + decoded;
+                }
+                below.push_back(std::move(next));
             } else if (file && sound) {
                 soundBases.insert(decoded.chopped(int(std::strlen(kAudioSuffix)) + 1));
             } else if (file && kind != SongKind::None) {
-                candidates.push_back({decoded, kind});
+                candidates.push_back({decoded, kind, longName});
             }
         }
-        const QString prefix = relative.isEmpty() ? QString() : relative + QLatin1Char('/');
+        const QString prefix = folder.relative.isEmpty() ? QString() : folder.relative + QLatin1Char('/');
         for (const Named &c : candidates) {
             if (c.kind == SongKind::Cdg
                 && !soundBases.contains(c.name.chopped(int(std::strlen(kGraphicsSuffix)) + 1)))
                 continue;
+            if (c.tooLong) {
+                ++longPaths;
+                continue;
+            }
             addSong(prefix + c.name);
             if (truncated)
                 break;
@@ -291,17 +413,8 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     library->folder = folder;
     library->options = options;
 
-    Walk walk{options, control, {}, {}, {}, false};
-    // Depth first, each folder's subfolders in the order read: the sort
-    // below decides the order shown.
-    std::vector<std::pair<QString, QString>> pending{{folder, QString()}};
-    while (!pending.empty() && !walk.stopped()) {
-        auto [absolute, relative] = std::move(pending.back());
-        pending.pop_back();
-        auto below = walk.readFolder(absolute, relative);
-        for (auto it = below.rbegin(); it != below.rend(); ++it)
-            pending.push_back(std::move(*it));
-    }
+    Walk walk(options, control);
+    walk.run(folder);
     if (control && control->cancel.load()) {
         library->cancelled = true;
         return library;
@@ -312,6 +425,8 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     library->entries = std::move(walk.songs);
     library->folders = std::move(walk.folders);
     library->truncated = walk.truncated;
+    library->foldersCapped = walk.foldersCapped;
+    library->longPaths = walk.longPaths;
     library->shown.reserve(library->entries.size());
     // Most names show as they are: the same text is shared, not copied.
     for (const QString &e : library->entries)

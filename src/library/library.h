@@ -35,6 +35,8 @@ struct LibraryOptions {
     bool subfolders = false;
     // Songs kept at most; more make the read stop and say so.
     int maxSongs = library::kMaxSongs;
+    // Folders read at most; more make the read stop and say so.
+    int maxFolders = library::kMaxFolders;
 };
 
 struct Library {
@@ -48,6 +50,10 @@ struct Library {
     // The folder and every folder read below it (absolute), for the watch.
     QStringList folders;
     bool truncated = false;         // the folder holds more than maxSongs songs
+    bool foldersCapped = false;     // more than maxFolders folders were to be read
+    // Songs left out because their path is longer than a path the system
+    // opens may be (PATH_MAX): no player could open them.
+    int longPaths = 0;
     bool cancelled = false;
 };
 
@@ -63,8 +69,10 @@ QString folderNamed(const QString &text, const QString &base);
 
 // Reads the folder (which must be absolute) now, on the calling thread. A
 // folder that cannot be opened gives an empty library. Links to folders are
-// followed, each folder read once whatever way it is reached; hidden names
-// (starting with ".") are skipped.
+// followed, each folder read once whatever way it is reached, except links
+// back up (to the folder or a folder above it) and links into the kernel's
+// own file systems (/proc, /sys, /dev); hidden names (starting with ".")
+// are skipped.
 std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryOptions &options,
                                            LibraryReadControl *control = nullptr);
 

@@ -4,6 +4,8 @@
 
 #include <QRect>
 
+#include <linux/magic.h>
+
 #include <array>
 
 namespace lirana::library {
@@ -21,6 +23,25 @@ inline constexpr char kZipSuffix[] = "zip";
 // indexed for search in well under a second, and searched per keystroke in
 // a few milliseconds.
 inline constexpr int kMaxSongs = 100000;
+// Folders a read goes into at most; more make the read stop and say so. A
+// library of 100,000 songs is some 2,200 folders; a link to a whole disk of
+// other things must not cost minutes and a watch on every folder.
+inline constexpr int kMaxFolders = 20000;
+
+// File systems whose folders are never read, whatever link leads there: the
+// kernel's views of processes, devices and settings (/proc, /sys and what is
+// mounted below them, /dev/pts). Their entries change at every read, and
+// /proc leads into every process's working folder, that is into the whole
+// machine again. Songs live on disks, USB sticks, network shares and FUSE
+// mounts, none of which is here; tmpfs and ramfs are left alone too, since a
+// /tmp on tmpfs may hold songs. /dev is devtmpfs, which says it is tmpfs:
+// the file system mounted at /dev is refused by where it is mounted instead.
+inline constexpr std::array<unsigned long, 16> kPseudoFileSystems = {
+    PROC_SUPER_MAGIC, SYSFS_MAGIC,     DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC,
+    CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,     SECURITYFS_MAGIC,
+    PSTOREFS_MAGIC,   BPF_FS_MAGIC,    EFIVARFS_MAGIC,     SELINUX_MAGIC,
+    SMACK_MAGIC,      BINFMTFS_MAGIC,  NSFS_MAGIC,         HUGETLBFS_MAGIC};
+inline constexpr char kDeviceFolder[] = "/dev";
 
 // How long the library lets a burst of changes in its folders settle before
 // it reads the folder again.
@@ -44,6 +65,10 @@ inline constexpr char kOneSongText[] = "1 canción";
 inline constexpr char kSongCountText[] = "%1 canciones";
 inline constexpr char kReadingText[] = "Leyendo… %1";
 inline constexpr char kCappedText[] = "Hay más de %1 canciones: se muestran solo %1";
+inline constexpr char kFoldersCappedText[] = "Hay más de %1 carpetas: se leen solo %1";
+// Songs whose path is longer than the system can open (see Library::
+// longPaths); %1 is the count line above, %2 how many were left out.
+inline constexpr char kLongPathsText[] = "%1; %2 no se muestran (ruta demasiado larga)";
 // While a search narrows the list: what it found, of how many.
 inline constexpr char kFoundOfText[] = "%1 de %2 canciones";
 inline constexpr char kFoundOfOneText[] = "%1 de 1 canción";

@@ -95,7 +95,9 @@ void SongLibrary::adopt(std::shared_ptr<const Library> library)
         return;
     // The same songs of the same folder: nothing to show anew.
     const bool changed = library->folder != library_->folder || library->entries != library_->entries
-                         || library->truncated != library_->truncated;
+                         || library->truncated != library_->truncated
+                         || library->foldersCapped != library_->foldersCapped
+                         || library->longPaths != library_->longPaths;
     library_ = std::move(library);
     if (!changed)
         return;
@@ -112,14 +114,19 @@ QString SongLibrary::statusText() const
         return QString::fromUtf8(L::kReadingText).arg(spanish.toString(reader_.songsFound()));
     if (library_->truncated)
         return QString::fromUtf8(L::kCappedText).arg(spanish.toString(library_->options.maxSongs));
+    if (library_->foldersCapped)
+        return QString::fromUtf8(L::kFoldersCappedText).arg(spanish.toString(library_->options.maxFolders));
     if (folder().isEmpty())
         return {};
     const int n = int(library_->entries.size());
     if (searching())
         return QString::fromUtf8(n == 1 ? L::kFoundOfOneText : L::kFoundOfText)
             .arg(spanish.toString(int(found_.size())), spanish.toString(n));
-    return n == 1 ? QString::fromUtf8(L::kOneSongText)
-                  : QString::fromUtf8(L::kSongCountText).arg(spanish.toString(n));
+    const QString count = n == 1 ? QString::fromUtf8(L::kOneSongText)
+                                 : QString::fromUtf8(L::kSongCountText).arg(spanish.toString(n));
+    if (library_->longPaths > 0)
+        return QString::fromUtf8(L::kLongPathsText).arg(count, spanish.toString(library_->longPaths));
+    return count;
 }
 
 void SongLibrary::setSearch(const QString &text)

@@ -21,6 +21,14 @@ inline constexpr qint64 kRatioSlackBytes = 16LL << 20;
 // end record, comment).
 inline constexpr qint64 kMaxDirectoryEntryBytes = 46 + 3 * 65535;
 inline constexpr qint64 kMaxDirectoryEndBytes = 56 + 20 + 22 + 65535;
+// The zip's end record: its signature, its size before the comment, and
+// the longest comment it can announce.
+inline constexpr quint32 kEndRecordSignature = 0x06054B50;
+inline constexpr qint64 kEndRecordBytes = 22;
+inline constexpr qint64 kMaxCommentBytes = 65535;
+// The zip64 locator, right before the end record of a zip64 zip.
+inline constexpr quint32 kZip64LocatorSignature = 0x07064B50;
+inline constexpr qint64 kZip64LocatorBytes = 20;
 // Longest file name the file systems we write to take.
 inline constexpr int kMaxNameBytes = 255;
 

@@ -141,11 +141,6 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
-struct ReaderFree {
-    void operator()(archive *a) const { archive_read_free(a); }
-};
-using Reader = std::unique_ptr<archive, ReaderFree>;
-
 // libarchive reads a zip two ways. The central directory, at the end, is
 // the listing every unzip tool trusts: it alone tells a link from a file,
 // gives both sizes of every entry (also of those written with their sizes
@@ -155,22 +150,129 @@ using Reader = std::unique_ptr<archive, ReaderFree>;
 // counted first, and the directory is read only once they show it is short.
 enum class Way { LocalHeaders, Directory };
 
-// A reader from the start of the zip.
-Reader openReader(int zipFd, Way way, const Refusal &refuse)
+// Where in the file the zip lies. Most zips are the whole file. A
+// self-extracting one has a program before it, and a zip may end in a
+// comment of up to 64 KiB; libarchive's listing looks for the directory's
+// end record only in the last 16 KiB, and its reader of the entries one
+// after another only at the file's first bytes. So the end record is found
+// here (its comment running exactly to the end of the file), and the
+// readers are shown the zip alone: from its first entry to the end record,
+// the comment left out.
+struct Span {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+
+quint32 le32(const unsigned char *p) { return p[0] | p[1] << 8 | p[2] << 16 | quint32(p[3]) << 24; }
+quint16 le16(const unsigned char *p) { return quint16(p[0] | p[1] << 8); }
+
+Span zipSpan(int zipFd, qint64 fileBytes)
 {
-    if (::lseek(zipFd, 0, SEEK_SET) != 0)
-        refuse(text(kCannotRead).arg(systemErrorText(errno)));
-    Reader reader(archive_read_new());
-    if (!reader)
-        throw std::bad_alloc();
-    const int supported = way == Way::Directory
-                              ? archive_read_support_format_zip_seekable(reader.get())
-                              : archive_read_support_format_zip_streamable(reader.get());
-    if (supported != ARCHIVE_OK
-        || archive_read_open_fd(reader.get(), zipFd, kReadBlockBytes) != ARCHIVE_OK)
-        refuse(text(kNotAZip));
-    return reader;
+    const Span whole{0, fileBytes};
+    const qint64 tail = std::min(fileBytes, kZip64LocatorBytes + kEndRecordBytes + kMaxCommentBytes);
+    std::vector<unsigned char> bytes(size_t(tail), 0);
+    qint64 got = 0;
+    while (got < tail) {
+        const ssize_t n = ::pread(zipFd, bytes.data() + got, size_t(tail - got), fileBytes - tail + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return whole;
+        got += n;
+    }
+    for (qint64 at = tail - kEndRecordBytes; at >= 0; --at) {
+        const unsigned char *p = bytes.data() + at;
+        if (le32(p) != kEndRecordSignature || le16(p + 20) != tail - at - kEndRecordBytes)
+            continue;
+        Span span{0, fileBytes - tail + at + kEndRecordBytes};
+        const quint32 size = le32(p + 12), offset = le32(p + 16);
+        // The directory lies right before the end record, and says where
+        // it starts from the zip's own start: what lies before that is not
+        // the zip. (A zip64 zip has more records between the two; it is
+        // taken from the file's start.)
+        const bool zip64 = at >= kZip64LocatorBytes && le32(p - kZip64LocatorBytes) == kZip64LocatorSignature;
+        const qint64 directory = span.end - kEndRecordBytes - qint64(size);
+        if (!zip64 && directory >= qint64(offset))
+            span.start = directory - qint64(offset);
+        return span;
+    }
+    return whole;
 }
+
+// libarchive reads the zip's span of the file through these.
+struct SpanReader {
+    int fd;
+    Span span;
+    qint64 at = 0;  // from the span's start
+    std::vector<char> block = std::vector<char>(size_t(kReadBlockBytes));
+
+    static la_ssize_t read(archive *a, void *self, const void **buffer)
+    {
+        auto *r = static_cast<SpanReader *>(self);
+        const qint64 wanted = std::min<qint64>(qint64(r->block.size()), r->span.end - r->span.start - r->at);
+        *buffer = r->block.data();
+        if (wanted <= 0)
+            return 0;
+        for (;;) {
+            const ssize_t n = ::pread(r->fd, r->block.data(), size_t(wanted), r->span.start + r->at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                archive_set_error(a, errno, "read");
+                return -1;
+            }
+            r->at += n;
+            return n;
+        }
+    }
+    static la_int64_t skip(archive *, void *self, la_int64_t request)
+    {
+        auto *r = static_cast<SpanReader *>(self);
+        const qint64 step = std::clamp<qint64>(request, 0, r->span.end - r->span.start - r->at);
+        r->at += step;
+        return step;
+    }
+    static la_int64_t seek(archive *, void *self, la_int64_t offset, int whence)
+    {
+        auto *r = static_cast<SpanReader *>(self);
+        const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? r->at : r->span.end - r->span.start;
+        qint64 to = 0;
+        if (__builtin_add_overflow(base, qint64(offset), &to) || to < 0 || to > r->span.end - r->span.start)
+            return ARCHIVE_FATAL;
+        r->at = to;
+        return to;
+    }
+};
+
+struct ReaderFree {
+    void operator()(archive *a) const { archive_read_free(a); }
+};
+
+// A reader from the start of the zip; it reads through `source`, which
+// must outlive it.
+class Reader {
+public:
+    Reader(int zipFd, const Span &span, Way way, const Refusal &refuse) : source_{zipFd, span}
+    {
+        reader_.reset(archive_read_new());
+        archive *a = reader_.get();
+        if (!a)
+            throw std::bad_alloc();
+        const int supported = way == Way::Directory ? archive_read_support_format_zip_seekable(a)
+                                                    : archive_read_support_format_zip_streamable(a);
+        if (supported != ARCHIVE_OK || archive_read_set_callback_data(a, &source_) != ARCHIVE_OK
+            || archive_read_set_read_callback(a, SpanReader::read) != ARCHIVE_OK
+            || archive_read_set_skip_callback(a, SpanReader::skip) != ARCHIVE_OK
+            || archive_read_set_seek_callback(a, SpanReader::seek) != ARCHIVE_OK
+            || archive_read_open1(a) != ARCHIVE_OK)
+            refuse(text(kNotAZip));
+    }
+    archive *get() const { return reader_.get(); }
+
+private:
+    SpanReader source_;
+    std::unique_ptr<archive, ReaderFree> reader_;
+};
 
 void checkCancel(const std::atomic<bool> *cancel, const Refusal &refuse)
 {
@@ -289,10 +391,11 @@ void copyData(archive *a, const Listed &entry, int outFd, const ZipLimits &limit
 // and a central directory no longer than that many entries can fill. An
 // entry whose size comes only after its data has to be read through to find
 // its end; it is read under the same limits as when it is unpacked.
-void boundListing(int zipFd, qint64 zipBytes, const ZipLimits &limits,
+void boundListing(int zipFd, const Span &span, const ZipLimits &limits,
                   const std::atomic<bool> *cancel, const Refusal &refuse)
 {
-    const Reader reader = openReader(zipFd, Way::LocalHeaders, refuse);
+    const qint64 zipBytes = span.end - span.start;
+    const Reader reader(zipFd, span, Way::LocalHeaders, refuse);
     const int count = forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         // Its data cannot be read through without the password.
         if (archive_entry_is_encrypted(entry))
@@ -316,10 +419,11 @@ void boundListing(int zipFd, qint64 zipBytes, const ZipLimits &limits,
 
 // The second pass, over the central directory: every entry, checked;
 // nothing unpacked.
-std::vector<Listed> readListing(int zipFd, qint64 zipBytes, const ZipLimits &limits,
+std::vector<Listed> readListing(int zipFd, const Span &span, const ZipLimits &limits,
                                 const std::atomic<bool> *cancel, const Refusal &refuse)
 {
-    const Reader reader = openReader(zipFd, Way::Directory, refuse);
+    const qint64 zipBytes = span.end - span.start;
+    const Reader reader(zipFd, span, Way::Directory, refuse);
     std::vector<Listed> listing;
     forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         listing.push_back(inspect(entry, limits, zipBytes, refuse));
@@ -413,10 +517,11 @@ void writeEntry(archive *a, int folderFd, const Listed &entry, const ZipLimits &
 
 // The last pass: the song's files only. Every header is checked again, so a
 // zip changed since the listing was read is refused, not half trusted.
-void writeSong(int zipFd, qint64 zipBytes, int folderFd, const Song &song,
+void writeSong(int zipFd, const Span &span, int folderFd, const Song &song,
                const ZipLimits &limits, const std::atomic<bool> *cancel, const Refusal &refuse)
 {
-    const Reader reader = openReader(zipFd, Way::Directory, refuse);
+    const qint64 zipBytes = span.end - span.start;
+    const Reader reader(zipFd, span, Way::Directory, refuse);
     CreatedFiles created(folderFd);
     forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
         const Listed listed = inspect(entry, limits, zipBytes, refuse);
@@ -451,9 +556,10 @@ QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimit
     if (!S_ISREG(st.st_mode))
         refuse(text(kNotAFile));
 
-    boundListing(zip.get(), st.st_size, limits, cancel, refuse);
-    const Song song = chooseSong(readListing(zip.get(), st.st_size, limits, cancel, refuse), refuse);
-    writeSong(zip.get(), st.st_size, folderFd.get(), song, limits, cancel, refuse);
+    const Span span = zipSpan(zip.get(), st.st_size);
+    boundListing(zip.get(), span, limits, cancel, refuse);
+    const Song song = chooseSong(readListing(zip.get(), span, limits, cancel, refuse), refuse);
+    writeSong(zip.get(), span, folderFd.get(), song, limits, cancel, refuse);
     return absoluteFrom(folder, QDir::currentPath()) + QLatin1Char('/') + decodeFileName(song.play);
 }
 

@@ -1,9 +1,17 @@
 #include "playback/mp3g.h"
 
+#include "core/filedescriptor.h"
 #include "core/fsname.h"
 #include "library/library.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace lirana {
 
@@ -31,6 +39,36 @@ QString soundOfCdg(const QString &cdgPath)
             return sound;
     }
     return {};
+}
+
+bool cdgDrawsAtStart(const QString &cdgPath)
+{
+    // Non-blocking, so a pipe in its place cannot hold the window up.
+    const FileDescriptor fd(::open(encodeFileName(cdgPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st{};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    std::vector<unsigned char> packets(size_t(kCdgBlankSeconds) * kCdgPacketRate * kCdgPacketBytes);
+    size_t got = 0;
+    while (got < packets.size()) {
+        const ssize_t n = ::read(fd.get(), packets.data() + got, packets.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return true;
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    for (size_t at = 0; at + kCdgPacketBytes <= got; at += kCdgPacketBytes) {
+        if ((packets[at] & kCdgCodeMask) != kCdgGraphicsCommand)
+            continue;
+        const unsigned char instruction = packets[at + 1] & kCdgCodeMask;
+        if (std::find(std::begin(kCdgDrawingInstructions), std::end(kCdgDrawingInstructions), instruction)
+            != std::end(kCdgDrawingInstructions))
+            return true;
+    }
+    return false;
 }
 
 } // namespace lirana

@@ -199,6 +199,15 @@ void MpvVideoPlayer::load(const QString &path)
     // only its own tracks. A CD+G file without its sound plays silent.
     // mpv takes these as it starts the file, so they are set first.
     const bool cdg = isCdgGraphics(path);
+    // CD+G packets that draw nothing from the start are no song, however
+    // long the file: played, they would cost a song's CPU for hours of
+    // black. Such a song ends at once, as a file the player cannot open does.
+    if (cdg && !cdgDrawsAtStart(path)) {
+        core_->command({"stop"});
+        idle_ = true;
+        awaitingFrame_ = false;
+        return;
+    }
     const QString sound = cdg ? soundOfCdg(path) : QString();
     core_->setList(kExternalAudio, sound.isEmpty() ? QByteArrayList() : QByteArrayList{encodeFileName(sound)});
     setCdgOptions(cdg);

@@ -2,6 +2,11 @@
 """Writes the zips the song unpacker is tried on into one folder.
 
     hostile_zips.py FOLDER
+    hostile_zips.py --small FOLDER
+
+With --small the song files are a few hundred bytes and the bombs hold
+megabytes, not gigabytes: the zips of the same shapes, small enough to seed
+the zipsong fuzz target (fuzz/corpus/zipsong/).
 
 Good songs are written with zipfile. Names no sane tool writes ("../x.mp4",
 "/abs.mp4", links) are written with zipfile too, which takes any name. The
@@ -27,6 +32,23 @@ MIB = 1 << 20
 VIDEO = os.urandom(300 * 1024)
 CDG = os.urandom(120 * 1024)
 MP3 = os.urandom(200 * 1024)
+# The zeros of the bombs, the 1 GiB that is stopped midway, and the zip
+# whose ratio is too high once unpacked (zeros, then noise); the copies of
+# one entry in the long directory.
+BOMB = 10 << 30
+ZEROS = 1 << 30
+RATIO_ZEROS, RATIO_NOISE = 100 * MIB, MIB
+DIRECTORY_COPIES = 60000
+SELF_EXTRACTOR = 100 * 1024  # the program before a self-extracting zip
+
+
+def make_small():
+    global VIDEO, CDG, MP3, BOMB, ZEROS, RATIO_ZEROS, RATIO_NOISE, DIRECTORY_COPIES, SELF_EXTRACTOR
+    VIDEO, CDG, MP3 = os.urandom(300), os.urandom(120), os.urandom(200)
+    BOMB, ZEROS = 32 * MIB, 16 * MIB
+    RATIO_ZEROS, RATIO_NOISE = 8 * MIB, 16 * 1024
+    DIRECTORY_COPIES = 600
+    SELF_EXTRACTOR = 1024
 
 
 class Unseekable(io.RawIOBase):
@@ -161,6 +183,15 @@ def main(folder):
             z.writestr(info("Tema 3.mp3"), MP3)
     write(folder, "latin-name.zip", [(info("cancixn.mp4"), VIDEO)])
     rename_bytes(os.path.join(folder, "latin-name.zip"), b"cancixn.mp4", b"canci\xa2n.mp4")
+    # A comment longer than libarchive looks back for the end record, and a
+    # program before the zip, as a self-extracting zip has it.
+    with zipfile.ZipFile(os.path.join(folder, "long-comment.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(info("Comentado.mp4"), VIDEO)
+        z.comment = b"Letra y musica. " * 4095
+    with open(os.path.join(folder, "video.zip"), "rb") as f:
+        zipped = f.read()
+    with open(os.path.join(folder, "self-extracting.zip"), "wb") as f:
+        f.write(b"MZ" + os.urandom(SELF_EXTRACTOR) + zipped)
     write(folder, "fifteen-extras.zip",
           [(info("nota%02d.txt" % i), b"nota\n") for i in range(15)] + [(info("ok.mp4"), VIDEO)])
 
@@ -192,23 +223,23 @@ def main(folder):
 
     # One song, listed 60,000 times over in 4 MB of directory.
     long_directory(os.path.join(folder, "long-directory.zip"),
-                   os.path.join(folder, "video.zip"), 60000)
+                   os.path.join(folder, "video.zip"), DIRECTORY_COPIES)
 
     # 10 GiB of zeros that say so: refused on the sizes alone.
-    hand_made(os.path.join(folder, "bomb-10g.zip"), "bomba.mp4", 10 << 30, 10 << 30)
+    hand_made(os.path.join(folder, "bomb-10g.zip"), "bomba.mp4", BOMB, BOMB)
     # The same zeros claiming 4 MiB: only counting the written bytes stops it.
-    hand_made(os.path.join(folder, "bomb-lying.zip"), "bomba.mp4", 10 << 30, 4 * MIB)
+    hand_made(os.path.join(folder, "bomb-lying.zip"), "bomba.mp4", BOMB, 4 * MIB)
     # 100 MiB of zeros beside 1 MiB of noise: the sizes pass (the file is
     # large), the zeros' own ratio does not.
     # The same zeros with their sizes after the data: the local headers are
     # read through to count them, and the reading stops at the ratio.
-    hand_made(os.path.join(folder, "bomb-sizes-after.zip"), "bomba.mp4", 10 << 30, 10 << 30,
+    hand_made(os.path.join(folder, "bomb-sizes-after.zip"), "bomba.mp4", BOMB, BOMB,
               sizes_after=True)
     # 1 GiB of zeros, honest: takes seconds to write, for stopping it midway
     # (with a ratio limit raised to let it through).
-    hand_made(os.path.join(folder, "zeros-1g.zip"), "ceros.mp4", 1 << 30, 1 << 30)
-    write(folder, "ratio.zip", [(info("relleno.txt"), os.urandom(MIB)),
-                                (info("ceros.mp4"), bytes(100 * MIB))])
+    hand_made(os.path.join(folder, "zeros-1g.zip"), "ceros.mp4", ZEROS, ZEROS)
+    write(folder, "ratio.zip", [(info("relleno.txt"), os.urandom(RATIO_NOISE)),
+                                (info("ceros.mp4"), bytes(RATIO_ZEROS))])
 
     with open(os.path.join(folder, "text.zip"), "wb") as f:
         f.write(b"Esto no es un zip, es un texto.\n" * 10)
@@ -219,4 +250,6 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    if sys.argv[1] == "--small":
+        make_small()
+    main(sys.argv[-1])

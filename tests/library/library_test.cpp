@@ -2,16 +2,25 @@
 // cap, and the search over the names shown.
 
 #include "library/library.h"
+#include "library/songlibrary.h"
 
 #include "../playback/folderfixture.h"
+#include "core/filedescriptor.h"
+#include "core/fsname.h"
 #include "fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace lirana;
@@ -90,6 +99,150 @@ TEST(LibraryLinks, AFolderLinkIsFollowedOnceAndALoopEnds)
     EXPECT_TRUE(library->entries.contains("enlace/fuera.mp4"));
     EXPECT_TRUE(library->entries.contains("a/uno.mp4") || library->entries.contains("otra a/uno.mp4"));
     EXPECT_EQ(library->folders.size(), 3) << library->folders.join(", ").toStdString();
+}
+
+// Links back up to the folder or above it, and links into the kernel's own
+// file systems, are not followed; a link to a folder elsewhere is.
+TEST(LibraryLinks, ALinkBackUpOrIntoTheSystemIsNotFollowed)
+{
+    QTemporaryDir outer;
+    const QString top = outer.filePath(QStringLiteral("elegida"));
+    populate(outer.path(), {"beside.mp4", "vecina/", "vecina/x.mp4", "elegida/", "elegida/a/",
+                            "elegida/a/uno.mp4"});
+    const QByteArray at = QFile::encodeName(top);
+    const std::pair<QByteArray, QByteArray> links[] = {
+        {"/", "raiz"},
+        {QFile::encodeName(outer.path()), "arriba"},
+        {"..", "padre"},
+        {at, "misma"},
+        {at, "a/vuelta"},
+        {"/proc", "proc"},
+        {"/sys", "sys"},
+        {"/dev", "dev"},
+        {"/dev/pts", "pts"},
+        {QFile::encodeName(outer.filePath(QStringLiteral("vecina"))), "vecina"},
+        {at + "/a", "otra a"},
+    };
+    for (const auto &[target, name] : links)
+        ASSERT_EQ(::symlink(target.constData(), (at + '/' + name).constData()), 0) << name.constData();
+
+    LibraryOptions options{true};
+    options.maxSongs = 50;  // should the machine be read after all, it stops soon
+    QElapsedTimer clock;
+    clock.start();
+    const auto library = readLibrary(top, options);
+    QStringList entries = library->entries;
+    entries.replaceInStrings(QRegularExpression("^otra a/"), "a/");
+    EXPECT_EQ(entries, QStringList({"a/uno.mp4", "vecina/x.mp4"}));
+    EXPECT_EQ(library->folders.size(), 3) << library->folders.join(", ").toStdString();
+    EXPECT_FALSE(library->truncated);
+    EXPECT_FALSE(library->foldersCapped);
+    EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// The folder itself on a kernel's file system gives nothing.
+TEST(LibraryLinks, TheSystemsOwnFoldersAreNotRead)
+{
+    for (const char *folder : {"/proc", "/sys", "/dev"}) {
+        const auto library = readLibrary(QString::fromUtf8(folder), LibraryOptions{true});
+        EXPECT_EQ(library->folders, QStringList()) << folder;
+    }
+}
+
+TEST(LibraryCap, MoreFoldersThanTheCapAreSaidNotRead)
+{
+    QTemporaryDir dir;
+    populate(dir.path(), {"raiz.mp4", "1/", "1/a.mp4", "2/", "2/b.mp4", "3/", "3/c.mp4"});
+    LibraryOptions options{true};
+    options.maxFolders = 3;
+    auto library = readLibrary(dir.path(), options);
+    EXPECT_EQ(library->folders.size(), 3);
+    EXPECT_EQ(library->entries.size(), 3);
+    EXPECT_TRUE(library->foldersCapped);
+    options.maxFolders = 4;
+    library = readLibrary(dir.path(), options);
+    EXPECT_EQ(library->entries.size(), 4);
+    EXPECT_FALSE(library->foldersCapped);
+    // Two more ways into a folder read already count nothing.
+    ASSERT_TRUE(QFile::link(dir.filePath("1"), dir.filePath("uno")));
+    ASSERT_TRUE(QFile::link(dir.filePath("2"), dir.filePath("dos")));
+    library = readLibrary(dir.path(), options);
+    EXPECT_EQ(library->entries.size(), 4);
+    EXPECT_FALSE(library->foldersCapped);
+}
+
+TEST(LibraryCap, TheCountLineSaysTheFolderCap)
+{
+    QTemporaryDir dir;
+    QStringList names{"a.mp4"};
+    for (int i = 0; i <= library::kMaxFolders; ++i)
+        names << QStringLiteral("%1/").arg(i);
+    populate(dir.path(), names);
+    SongLibrary songs;
+    songs.setSubfolders(true);
+    songs.apply(dir.path());
+    ASSERT_SOON_WITHIN(!songs.reading(), 60000);
+    EXPECT_EQ(songs.statusText(), "Hay más de 20.000 carpetas: se leen solo 20.000");
+    EXPECT_EQ(songs.library()->folders.size(), library::kMaxFolders);
+    EXPECT_EQ(songs.library()->entries, QStringList({"a.mp4"}));
+}
+
+// Folders nested deeper than a path can name, made and removed by their
+// names in the folder above (no path reaches them).
+class DeepFolders {
+public:
+    DeepFolders(const QString &top, int depth, const QByteArray &name) : depth_(depth), name_(name)
+    {
+        FileDescriptor at(::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        for (int i = 0; i < depth && at.valid(); ++i) {
+            ::mkdirat(at.get(), name.constData(), 0700);
+            FileDescriptor in(::openat(at.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ::close(::openat(in.get(), "tema.mp4", O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+            at = std::move(in);
+        }
+        top_ = QFile::encodeName(top);
+    }
+    ~DeepFolders() { removeBelow(FileDescriptor(::open(top_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), 0); }
+
+private:
+    void removeBelow(FileDescriptor at, int level)
+    {
+        if (!at.valid() || level >= depth_)
+            return;
+        removeBelow(FileDescriptor(::openat(at.get(), name_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+                    level + 1);
+        FileDescriptor in(::openat(at.get(), name_.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ::unlinkat(in.get(), "tema.mp4", 0);
+        ::unlinkat(at.get(), name_.constData(), AT_REMOVEDIR);
+    }
+    int depth_;
+    QByteArray name_, top_;
+};
+
+// Every folder is read however deep; a song whose path is too long for any
+// player to open is counted, not listed, and every song listed opens.
+TEST(LibraryDepth, SongsTooDeepToOpenAreCountedNotLost)
+{
+    QTemporaryDir dir;
+    constexpr int kDepth = 300;
+    const DeepFolders deep(dir.path(), kDepth, QByteArray(65, 'n'));
+    const auto library = readLibrary(dir.path(), LibraryOptions{true});
+    EXPECT_GT(library->entries.size(), 0);
+    EXPECT_GT(library->longPaths, 0);
+    EXPECT_EQ(library->entries.size() + library->longPaths, kDepth);
+    for (const QString &entry : library->entries) {
+        const QByteArray path = encodeFileName(dir.path() + QLatin1Char('/') + entry);
+        struct stat st{};
+        EXPECT_EQ(::stat(path.constData(), &st), 0) << path.size() << " bytes";
+    }
+
+    SongLibrary songs;
+    songs.setSubfolders(true);
+    songs.apply(dir.path());
+    ASSERT_SOON(!songs.reading());
+    EXPECT_EQ(songs.statusText(), QStringLiteral("%1 canciones; %2 no se muestran (ruta demasiado larga)")
+                                      .arg(library->entries.size())
+                                      .arg(library->longPaths));
 }
 
 TEST(LibraryCap, MoreSongsThanTheCapAreSaidNotHidden)

@@ -215,6 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
         good("pair with the sizes after the data", "sizes-after-data.zip", "Tema 3.cdg", "cdg",
              "Tema 3.mp3", "mp3"),
         good("sixteen entries", "fifteen-extras.zip", "ok.mp4", "video"),
+        good("a comment of 64 KiB", "long-comment.zip", "Comentado.mp4", "video"),
+        good("a program before the zip", "self-extracting.zip", "Cancion de prueba.mp4", "video"),
         refused("parent folder", "dotdot.zip", kNotPlainName, "../x.mp4"),
         refused("dot dot alone", "dotdot-alone.zip", kNotPlainName, ".."),
         refused("absolute path", "absolute.zip", kNotPlainName, "/lirana-zip-test-abs.mp4"),

@@ -15,6 +15,7 @@
 
 #include "core/fsname.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mpv/client.h>
+#include <unistd.h>
 
 using namespace lirana;
 using namespace lirana::test;
@@ -358,6 +360,83 @@ TEST(Mp3G, AGraphicsFileWithoutItsSoundOrBrokenBreaksNothing)
         EXPECT_EQ(w.player->core().text("audio-files"), QString());
         EXPECT_EQ(w.player->core().number("track-list/count", 0), 2) << "its video and sound only";
     }
+}
+
+// A CD+G file whose first 30 s draw nothing, however long, is a broken
+// song; one that opens on a blank screen for less is a song.
+TEST(Mp3G, GraphicsThatDrawNothingForHalfAMinuteAreBroken)
+{
+    const auto blankThen = [](double seconds, int instruction) {
+        CdgWriter w;
+        w.padTo(int(seconds * kCdgPacketsPerSecond));
+        QByteArray bytes = w.bytes();
+        bytes += char(0x09);
+        bytes += char(instruction);
+        bytes += QByteArray(kCdgPacketSize - 2, '\0');
+        return bytes;
+    };
+    struct Case {
+        const char *what;
+        QByteArray cdg;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"drawn at once", cdgScreen(3, {kFirst}), true},
+        {"a preset after 29 s", blankThen(29.9, CdgWriter::MemoryPreset), true},
+        {"a tile after 29 s", blankThen(29.9, CdgWriter::TileBlockNormal), true},
+        {"a preset after 30 s", blankThen(30.0, CdgWriter::MemoryPreset), false},
+        {"only what no player draws", blankThen(2, 28) + blankThen(2, 0), false},
+        {"short and blank", QByteArray(kCdgPacketSize * kCdgPacketsPerSecond * 3, '\0'), false},
+        {"not CD+G", QByteArray(64 * 1024, '\x5a'), false},
+        {"empty", QByteArray(), false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".cdg"));
+        ASSERT_TRUE(saveCdg(path, c.cdg));
+        EXPECT_EQ(cdgDrawsAtStart(path), c.drawn) << c.what;
+    }
+    // 20 GB of empty packets (a sparse file): only its start is read.
+    const QString huge = dir.filePath(QStringLiteral("enorme.cdg"));
+    ASSERT_TRUE(saveCdg(huge, QByteArray()));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 20LL << 30), 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(cdgDrawsAtStart(huge));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(cdgDrawsAtStart(dir.filePath(QStringLiteral("no-existe.cdg")))) << "the player says";
+}
+
+// On the player, a CD+G song that draws nothing ends at once, black, as a
+// file the player cannot open does; one blank for its first seconds plays
+// and shows its picture.
+TEST(Mp3G, ASongThatDrawsNothingEndsAsABrokenOne)
+{
+    if (needsDisplay())
+        return;
+    QTemporaryDir dir;
+    CdgWriter blank;
+    blank.padTo(40 * kCdgPacketsPerSecond);
+    const QString empty = makeSong(dir, QStringLiteral("Vacia"), blank.bytes());
+    CdgWriter late;
+    late.padTo(3 * kCdgPacketsPerSecond);
+    const QByteArray lateSong = late.bytes() + cdgScreen(6, {kFirst});
+    const QString song = makeSong(dir, QStringLiteral("Tarde"), lateSong);
+
+    CdgWindow w(videoPathForThisMachine());
+    w.player->setUrl(fileUrl(song));
+    w.player->play();
+    ASSERT_TRUE(playsInto(w.player, song, 0.5));
+    EXPECT_TRUE(w.shows([](const Census &c) { return c.drawn() && c.other == 0; }));
+
+    w.player->setUrl(fileUrl(empty));
+    w.player->play();
+    EXPECT_SOON(!w.player->hasSong());
+    EXPECT_SOON(w.player->position() < 0);
+    EXPECT_TRUE(w.shows([](const Census &c) { return !c.drawn() && c.other == 0; }));
+    QTest::qWait(1500);
+    EXPECT_FALSE(w.player->hasSong()) << "it does not come back";
+    EXPECT_EQ(w.player->core().text("path"), QString());
 }
 
 TEST(Mp3G, TheSoundIsTheMp3OfTheSameNameInAnyCase)
