@@ -14,6 +14,8 @@
 #include <QUrl>
 
 #include <deque>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <exception>
 #include <utility>
 
@@ -129,6 +131,18 @@ auto guarded(Call call) -> decltype(call())
         qWarning("Pedidos: error desconocido");
     }
     return failed();
+}
+
+// The searches' thread gives way to the window and the player when the
+// machine is short of processor time: phones wait a little longer for
+// their results, the host's keys and the song never for them. A nice value
+// is the thread's own on Linux.
+void yieldToTheRoom()
+{
+    static thread_local const bool done = [] {
+        return setpriority(PRIO_PROCESS, id_t(gettid()), kSearchNice) == 0;
+    }();
+    (void)done;
 }
 
 // Connections opened per address: a bucket of kRateBurst tokens refilled
@@ -509,6 +523,7 @@ private:
             running_ = true;
             current_ = Search{search.connection, PhoneWork(), search.head};
             pool_.start([this, work = std::move(search.work)] {
+                yieldToTheRoom();
                 PhoneReply reply = guarded(work);
                 QMetaObject::invokeMethod(this, [this, reply = std::move(reply)] { done(reply); },
                                           Qt::QueuedConnection);

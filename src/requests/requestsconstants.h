@@ -61,6 +61,9 @@ inline constexpr int kMaxSearchWords = 8;
 // Searches run one at a time off the window's thread; when more than this
 // many wait, the oldest waiting is told to try again.
 inline constexpr int kMaxWaitingSearches = 4;
+// The searches' thread's nice value: it gets a tenth of a busy processor
+// beside the window's thread.
+inline constexpr int kSearchNice = 10;
 inline constexpr char kSearchesBusyJson[] =
     "{\"error\":\"Hay muchas búsquedas; prueba otra vez.\"}";
 

@@ -253,6 +253,29 @@ void trickle(quint16 port, const QByteArray &bytes, qsizetype atOnce, int closes
     EXPECT_LE(since.elapsed(), closesAfterMs + 1500);
 }
 
+// How many of the clients the server has not closed.
+int stillOpen(std::vector<std::unique_ptr<Client>> &clients)
+{
+    int n = 0;
+    for (auto &c : clients) {
+        c->closedWithin(0);
+        n += c->connected();
+    }
+    return n;
+}
+
+// One request on a connection of its own, refused as too large.
+void expectTooLarge(quint16 port, const QByteArray &bytes)
+{
+    Client client;
+    ASSERT_TRUE(client.open(port));
+    client.send(bytes);
+    const auto r = client.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_TRUE(client.closedWithin(kWaitMs));
+}
+
 const LimitCase kLimits[] = {
     {"NoKeyOrAWrongKeyIsNotFound",
      [](PhoneServerTest &t, quint16, const QByteArray &base) {
@@ -287,14 +310,8 @@ const LimitCase kLimits[] = {
      }},
     {"AHeaderOverEightKilobytesIsRefusedThoughTheRequestIsSmall",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
-         Client client;
-         ASSERT_TRUE(client.open(port));
-         client.send(request("GET", base + "api/cola", {},
-                             "X-Relleno: " + QByteArray(kMaxHeaderBytes, 'a') + "\r\n"));
-         const auto r = client.reply();
-         ASSERT_TRUE(r);
-         EXPECT_EQ(r->status, 413);
-         EXPECT_TRUE(client.closedWithin(kWaitMs));
+         expectTooLarge(port, request("GET", base + "api/cola", {},
+                                      "X-Relleno: " + QByteArray(kMaxHeaderBytes, 'a') + "\r\n"));
      }},
     {"AHeaderNearEightKilobytesWithAFourKilobyteBodyIsTaken",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
@@ -310,13 +327,7 @@ const LimitCase kLimits[] = {
     {"BodyOverFourKilobytesIsRefusedAfterParsing",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
          // Small enough for the byte count, too big as a body.
-         Client client;
-         ASSERT_TRUE(client.open(port));
-         client.send(request("POST", base + "api/pedidos", QByteArray(kMaxBodyBytes + 1, ' ')));
-         const auto r = client.reply();
-         ASSERT_TRUE(r);
-         EXPECT_EQ(r->status, 413);
-         EXPECT_TRUE(client.closedWithin(kWaitMs));
+         expectTooLarge(port, request("POST", base + "api/pedidos", QByteArray(kMaxBodyBytes + 1, ' ')));
      }},
     {"TwoHundredConnectionsAreServedAtMostSixtyFourAtOnce",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
@@ -325,14 +336,7 @@ const LimitCase kLimits[] = {
              clients.push_back(std::make_unique<Client>(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1))));
              clients.back()->open(port);
          }
-         auto open = [&] {
-             int n = 0;
-             for (auto &c : clients) {
-                 c->closedWithin(0);
-                 n += c->connected();
-             }
-             return n;
-         };
+         auto open = [&] { return stillOpen(clients); };
          // The ones over the limit are closed at once, the others stay.
          EXPECT_TRUE(QTest::qWaitFor([&] { return open() <= kMaxConnections; }, kWaitMs))
              << open() << " still open";
@@ -632,14 +636,7 @@ TEST_F(PhoneServerTest, OneAddressHoldsEightConnectionsAtMost)
         clients.push_back(std::make_unique<Client>(source));
         clients.back()->open(server_.port());
     }
-    auto open = [&] {
-        int n = 0;
-        for (auto &c : clients) {
-            c->closedWithin(0);
-            n += c->connected();
-        }
-        return n;
-    };
+    auto open = [&] { return stillOpen(clients); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return open() <= kMaxPerAddress; }, kWaitMs)) << open();
     QTest::qWait(300);
     EXPECT_EQ(open(), kMaxPerAddress);
