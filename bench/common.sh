@@ -136,3 +136,19 @@ bench_keys_report() {
     bench_ratio "$path ratio p90 playing / idle" "$(bench_pct "$work/keys.$path.play" 90)" "$(bench_pct "$work/keys.$path.idle" 90)"
   done
 }
+
+# bench_page_url WINDOW: the phones' page address with its room key, read
+# off the QR code the program shows on the cover (a screenshot of the
+# window, ImageMagick's import and zbarimg); LIRANA_PAGE_URL, when set, is
+# taken instead. Nothing when no code could be read within 10 s.
+bench_page_url() {
+  local w="$1" url=""
+  if [ -n "${LIRANA_PAGE_URL:-}" ]; then echo "$LIRANA_PAGE_URL"; return; fi
+  for _ in $(seq 20); do
+    import -window "$w" "$work/cover.png" 2>/dev/null || true
+    url=$(zbarimg -q --raw "$work/cover.png" 2>/dev/null | grep -m1 '^http://' || true)
+    [ -n "$url" ] && break
+    nap 0.5
+  done
+  echo "$url"
+}

@@ -39,21 +39,6 @@ for i in $(seq -w 0 199); do ln "$tiny" "$program/LMUSIC/Tema $i.mp4"; done
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 printf '[pedidos]\npuerto=%s\ndireccion=127.0.0.1\n' "$port" >"$program/Config/Pedidos.ini"
 
-# The page's address with its room key. The program shows it on the cover
-# screen as a QR code (and in text below it); this reads the code off a
-# screenshot of the window. LIRANA_PAGE_URL, when set, is taken instead.
-page_url() { # window -> the address, or nothing
-  local w="$1" url=""
-  if [ -n "${LIRANA_PAGE_URL:-}" ]; then echo "$LIRANA_PAGE_URL"; return; fi
-  for _ in $(seq 20); do
-    import -window "$w" "$work/cover.png" 2>/dev/null || true
-    url=$(zbarimg -q --raw "$work/cover.png" 2>/dev/null | grep -m1 '^http://' || true)
-    [ -n "$url" ] && break
-    nap 0.5
-  done
-  echo "$url"
-}
-
 loadavg() { cut -d' ' -f1 /proc/loadavg; }
 press() { xdotool windowfocus --sync "$1" key "$2"; }
 
@@ -76,9 +61,9 @@ one_run() { # on|off -> appends "cpu drops load" and the room's figures
   w=$(bench_window $pid)
   nap 2
   if [ "$mode" = on ]; then
-    url=$(page_url "$w")
+    url=$(bench_page_url "$w")
     if [ -z "$url" ]; then
-      echo "no page address on the cover (switch on); see page_url in $0" >&2
+      echo "no page address on the cover (switch on); see bench_page_url in bench/common.sh" >&2
       kill $pid; wait $pid 2>/dev/null || true
       return 1
     fi

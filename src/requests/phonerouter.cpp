@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <array>
+#include <mutex>
 
 // The page's files are compiled into the core, a static library: its
 // resources must be named once before use. Q_INIT_RESOURCE declares a
@@ -129,6 +130,51 @@ QString queryText(const QByteArray &query)
 
 } // namespace
 
+// The phones search songs by their own names, what they are shown: each
+// song's own name (no folder, no extension) as the search compares it, and
+// how many songs bear each. Made by the first search of a library, on the
+// searches' thread (100,000 names take a while), and kept while it lasts.
+class SongTitles {
+public:
+    struct Index {
+        std::vector<QString> keys;
+        QHash<QString, int> counts;
+    };
+
+    std::shared_ptr<const Index> of(const std::shared_ptr<const Library> &library)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!index_ || library_.lock() != library) {
+            auto index = std::make_shared<Index>();
+            index->keys.reserve(library->keys.size());
+            for (const QString &key : library->keys) {
+                index->keys.push_back(titleKey(key));
+                ++index->counts[index->keys.back()];
+            }
+            index_ = std::move(index);
+            library_ = library;
+        }
+        return index_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::weak_ptr<const Library> library_;
+    std::shared_ptr<const Index> index_;
+};
+
+QString searchQuery(const QString &text)
+{
+    QStringList words;
+    for (const QString &word : searchKey(text.left(kMaxSearchChars)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (words.size() >= kMaxSearchWords)
+            break;
+        if (!words.contains(word))
+            words.append(word);
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 QByteArray songId(const QString &entry)
 {
     // 64-bit FNV-1a over the name's bytes: stable across starts and machines.
@@ -149,11 +195,22 @@ QByteArray newRoomKey()
 }
 
 PhoneRouter::PhoneRouter(SongQueue &queue, LibrarySource library, NowSource now)
-    : queue_(queue), library_(std::move(library)), now_(std::move(now))
+    : queue_(queue), library_(std::move(library)), now_(std::move(now)),
+      titles_(std::make_shared<SongTitles>())
 {
 }
 
+PhoneRouter::~PhoneRouter() = default;
+
 PhoneReply PhoneRouter::route(const PhoneRequest &request)
+{
+    Routed routed = prepare(request);
+    if (const PhoneWork *work = std::get_if<PhoneWork>(&routed))
+        return (*work)();
+    return std::get<PhoneReply>(std::move(routed));
+}
+
+Routed PhoneRouter::prepare(const PhoneRequest &request)
 {
     // Only "/k/KEY/..." goes on; every other path gets the same answer, and
     // the comparison takes the same time whichever byte of the key is wrong.
@@ -180,11 +237,11 @@ PhoneReply PhoneRouter::route(const PhoneRequest &request)
     return error(404, kNoSuchPathText);
 }
 
-PhoneReply PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
+Routed PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
 {
     const bool get = r.method == "GET";
     if (path == "buscar")
-        return get ? search(r.query) : badMethod("GET");
+        return get ? search(r.query) : Routed(badMethod("GET"));
     if (path == "cola")
         return get ? reply(200, kJsonType, queueJson()) : badMethod("GET");
     if (path == "estado") {
@@ -203,29 +260,30 @@ PhoneReply PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
     return error(404, kNoSuchPathText);
 }
 
-PhoneReply PhoneRouter::search(const QByteArray &query)
+Routed PhoneRouter::search(const QByteArray &query)
 {
-    QJsonArray found;
-    const QString key = searchKey(queryText(query).left(kMaxSearchChars));
+    const QString key = searchQuery(queryText(query));
     const auto library = key.isEmpty() ? nullptr : library_();
-    if (library) {
-        readTitles(library);
-        const std::vector<int> songs = findSongs(titleKeys_, key);
-        for (int index : songs) {
+    if (!library)
+        return json(200, QJsonDocument(QJsonArray()));
+    return PhoneWork([titles = titles_, library, key] {
+        const auto index = titles->of(library);
+        QJsonArray found;
+        for (int at : findSongs(index->keys, key)) {
             if (found.size() >= kSearchResults)
                 break;
-            if (index >= library->entries.size())
+            if (at >= library->entries.size())
                 continue;
-            const QString &entry = library->entries[index];
+            const QString &entry = library->entries[at];
             QJsonObject song{{QStringLiteral("id"), QString::fromLatin1(songId(entry))},
                              {QStringLiteral("nombre"), songTitle(entry)}};
             // Songs of one name tell themselves apart by their folders.
-            if (titleCounts_.value(titleKeys_[index]) > 1)
+            if (index->counts.value(index->keys[size_t(at)]) > 1)
                 song.insert(QStringLiteral("carpeta"), folderShown(library->folder, entry));
             found.append(song);
         }
-    }
-    return json(200, QJsonDocument(found));
+        return json(200, QJsonDocument(found));
+    });
 }
 
 PhoneReply PhoneRouter::request(const QByteArray &body)
@@ -291,20 +349,6 @@ QByteArray PhoneRouter::nowJson() const
     return QJsonDocument(QJsonObject{{QStringLiteral("cantante"), now.singer},
                                      {QStringLiteral("cancion"), now.song}})
         .toJson(QJsonDocument::Compact);
-}
-
-void PhoneRouter::readTitles(const std::shared_ptr<const Library> &library)
-{
-    if (titlesOf_.lock() == library)
-        return;
-    titleKeys_.clear();
-    titleCounts_.clear();
-    titleKeys_.reserve(library->keys.size());
-    for (const QString &key : library->keys) {
-        titleKeys_.push_back(titleKey(key));
-        ++titleCounts_[titleKeys_.back()];
-    }
-    titlesOf_ = library;
 }
 
 int PhoneRouter::songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <variant>
 
 namespace lirana::requests {
 
@@ -46,28 +47,45 @@ QByteArray songId(const QString &entry);
 // A new room key: 128 random bits, base64url without padding (22 characters).
 QByteArray newRoomKey();
 
+// A reply whose making may take long (a search over every song): it holds
+// all it reads, immutable, so it may run on any thread; works of one router
+// run one at a time.
+using PhoneWork = std::function<PhoneReply()>;
+// What a request gets: its reply now, or the work that makes it.
+using Routed = std::variant<PhoneReply, PhoneWork>;
+
+// The query of a search as it is compared: its first kMaxSearchChars
+// characters as searchKey makes them, the first kMaxSearchWords different
+// words of that.
+QString searchQuery(const QString &text);
+
+class SongTitles;
+
 class PhoneRouter {
 public:
     using LibrarySource = std::function<std::shared_ptr<const Library>()>;
     using NowSource = std::function<NowSinging()>;
     PhoneRouter(SongQueue &queue, LibrarySource library, NowSource now);
+    ~PhoneRouter();
 
     void setKey(const QByteArray &key) { key_ = key; }
     const QByteArray &key() const { return key_; }
 
+    // On the thread the queue lives on. A search comes back as work, for
+    // the server to run away from that thread.
+    Routed prepare(const PhoneRequest &request);
+    // The reply, a search's work done here.
     PhoneReply route(const PhoneRequest &request);
 
 private:
-    PhoneReply api(const PhoneRequest &request, const QByteArray &path);
-    PhoneReply search(const QByteArray &query);
+    Routed api(const PhoneRequest &request, const QByteArray &path);
+    Routed search(const QByteArray &query);
     PhoneReply request(const QByteArray &body);
     PhoneReply withdraw(const QByteArray &id, const QByteArray &body);
     const QByteArray &queueJson();
     QByteArray nowJson() const;
     // The entry of the library with that song id, or -1.
     int songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id);
-    // The phones search songs by their own names: what they are shown.
-    void readTitles(const std::shared_ptr<const Library> &library);
 
     SongQueue &queue_;
     LibrarySource library_;
@@ -76,11 +94,8 @@ private:
     // Song ids of the library last asked about, made at the first request.
     std::weak_ptr<const Library> idsOf_;
     QHash<QByteArray, int> ids_;
-    // Of the library last searched: each song's own name (no folder, no
-    // extension) as the search compares it, and how many songs bear each.
-    std::weak_ptr<const Library> titlesOf_;
-    std::vector<QString> titleKeys_;
-    QHash<QString, int> titleCounts_;
+    // The songs' own names the searches compare, shared with their works.
+    std::shared_ptr<SongTitles> titles_;
     // The queue as the page gets it, for the queue's version.
     quint64 queueJsonVersion_ = 0;
     QByteArray queueJson_;

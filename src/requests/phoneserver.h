@@ -1,7 +1,9 @@
 #pragma once
 // The phone page's server: Qt HttpServer on the window's event loop, behind
 // the limits a room of strangers needs (connections, request size, time and
-// rate; see requestsconstants.h). Every whole request goes to the router.
+// rate; see requestsconstants.h). Every whole request goes to the router;
+// the searches it hands back as work run one at a time on a thread of their
+// own, and their replies are written when they are done.
 
 #include "requests/phonerouter.h"
 

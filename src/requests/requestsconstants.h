@@ -53,17 +53,34 @@ inline constexpr char kNotFoundText[] = "No encontrado";
 // Under the key: a path we do not serve, and a known path with another method.
 inline constexpr char kNoSuchPathText[] = "No existe.";
 inline constexpr char kBadMethodText[] = "Método no permitido.";
-// A search looks at this many characters of the query at most: each word is
-// compared with every song, and a long query is no better search.
+// A search looks at this many characters of the query at most, and at this
+// many words of them (a word said twice counts once): each word is compared
+// with every song, and a long query is no better search.
 inline constexpr int kMaxSearchChars = 100;
+inline constexpr int kMaxSearchWords = 8;
+// Searches run one at a time off the window's thread; when more than this
+// many wait, the oldest waiting is told to try again.
+inline constexpr int kMaxWaitingSearches = 4;
+// The searches' thread's nice value: it gets a tenth of a busy processor
+// beside the window's thread.
+inline constexpr int kSearchNice = 10;
+inline constexpr char kSearchesBusyJson[] =
+    "{\"error\":\"Hay muchas búsquedas; prueba otra vez.\"}";
 
 // The server's limits.
 inline constexpr int kMaxBodyBytes = 4 * 1024;
 inline constexpr int kMaxHeaderBytes = 8 * 1024;
 inline constexpr int kMaxConnections = 64;
+inline constexpr int kListenBacklog = 1024;     // connections not yet taken, in the system
+// One address holds this many at most, and an address that holds some
+// already may not take the last kReservedPlaces: a newcomer finds one.
+inline constexpr int kMaxPerAddress = 8;
+inline constexpr int kReservedPlaces = 16;
+inline constexpr int kRequestLineMs = 2000;     // from the connection's start to its first line
 inline constexpr int kIdleMs = 10000;           // no byte either way
 inline constexpr int kRequestMs = 5000;         // from a request's first byte to its end
-inline constexpr double kRatePerSecond = 5.0;   // requests from one address, on average
+// Connections opened from one address, on average: each carries one request.
+inline constexpr double kRatePerSecond = 5.0;
 inline constexpr int kRateBurst = 20;           // a page load
 // Addresses whose rate is followed at once; idle ones are forgotten first.
 inline constexpr int kRateAddresses = 4096;

@@ -249,6 +249,58 @@ TEST_F(Router, AnEmptySearchFindsNothing)
         EXPECT_EQ(found(query), QJsonArray()) << query.constData();
 }
 
+struct QueryCase {
+    const char *typed;
+    const char *compared;
+};
+
+class SearchQueries : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(SearchQueries, HoldEightDifferentWordsAtMost)
+{
+    EXPECT_EQ(searchQuery(QString::fromUtf8(GetParam().typed)), QString::fromUtf8(GetParam().compared));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SearchQueries,
+    ::testing::Values(QueryCase{"  La   BAMBA ", "la bamba"},
+                      QueryCase{"uno dos tres cuatro cinco seis siete ocho nueve diez",
+                                "uno dos tres cuatro cinco seis siete ocho"},
+                      // A word said again counts once, and takes no place.
+                      QueryCase{"tema tema tema tema tema tema tema tema tema tema tema tema tema tema "
+                                "tema tema tema tema tema tema",
+                                "tema"},
+                      QueryCase{"á á á á á á á á á á á á á á á á á á á á á á á á á á á á á á b",
+                                "a b"},
+                      QueryCase{"a b a c a d a e a f a g a h a i", "a b c d e f g h"},
+                      QueryCase{"", ""}));
+
+TEST_F(Router, WordsPastTheEighthAreIgnored)
+{
+    EXPECT_EQ(names(found("q=la+bamba+bam+amb+mba+ba+am+mb+zzz")), QStringList{"La Bamba"});
+    EXPECT_EQ(names(found("q=la+bamba+zzz")), QStringList());
+}
+
+TEST_F(Router, ASearchIsWorkThatCarriesItsLibrary)
+{
+    Routed routed = router.prepare(PhoneRequest{"GET", kIn + "api/buscar", "q=bamba", {}});
+    ASSERT_TRUE(std::holds_alternative<PhoneWork>(routed));
+    // The library changes before the work runs: it searches the one it was given.
+    const auto given = library;
+    library = std::make_shared<Library>();
+    const PhoneReply reply = std::get<PhoneWork>(routed)();
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(names(jsonOf(reply).toArray()), QStringList{"La Bamba"});
+    // Everything else, and an empty search, is answered at once.
+    for (const PhoneRequest &request : {PhoneRequest{"GET", kIn + "api/estado", {}, {}},
+                                        PhoneRequest{"GET", kIn + "api/buscar", "q=+", {}},
+                                        PhoneRequest{"GET", kIn + "api/buscar", {}, {}},
+                                        PhoneRequest{"POST", kIn + "api/buscar", "q=a", {}},
+                                        PhoneRequest{"GET", "/api/buscar", "q=a", {}}})
+        EXPECT_TRUE(std::holds_alternative<PhoneReply>(router.prepare(request)))
+            << request.path.constData() << "?" << request.query.constData();
+}
+
 TEST_F(Router, SearchGivesFiftyAtMost)
 {
     QTemporaryDir many;

@@ -234,6 +234,48 @@ void bigBody(quint16 port, const QByteArray &path, const char *framing)
     EXPECT_LT(test::statusKb("VmHWM:") - before, 1024) << "kB more at the peak";
 }
 
+// Sends the request's first `atOnce` bytes, then one byte a second: the
+// server closes it `closesAfterMs` after the connection began.
+void trickle(quint16 port, const QByteArray &bytes, qsizetype atOnce, int closesAfterMs)
+{
+    Client client;
+    QElapsedTimer since;
+    since.start();
+    ASSERT_TRUE(client.open(port));
+    client.send(bytes.left(atOnce));
+    for (qsizetype i = atOnce; i < bytes.size(); ++i) {
+        if (client.closedWithin(1000))
+            break;
+        client.send(bytes.mid(i, 1));
+    }
+    EXPECT_FALSE(client.connected());
+    EXPECT_GE(since.elapsed(), closesAfterMs - 500);
+    EXPECT_LE(since.elapsed(), closesAfterMs + 1500);
+}
+
+// How many of the clients the server has not closed.
+int stillOpen(std::vector<std::unique_ptr<Client>> &clients)
+{
+    int n = 0;
+    for (auto &c : clients) {
+        c->closedWithin(0);
+        n += c->connected();
+    }
+    return n;
+}
+
+// One request on a connection of its own, refused as too large.
+void expectTooLarge(quint16 port, const QByteArray &bytes)
+{
+    Client client;
+    ASSERT_TRUE(client.open(port));
+    client.send(bytes);
+    const auto r = client.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 413);
+    EXPECT_TRUE(client.closedWithin(kWaitMs));
+}
+
 const LimitCase kLimits[] = {
     {"NoKeyOrAWrongKeyIsNotFound",
      [](PhoneServerTest &t, quint16, const QByteArray &base) {
@@ -266,16 +308,26 @@ const LimitCase kLimits[] = {
          }
          EXPECT_TRUE(client.closedWithin(kWaitMs));
      }},
+    {"AHeaderOverEightKilobytesIsRefusedThoughTheRequestIsSmall",
+     [](PhoneServerTest &, quint16 port, const QByteArray &base) {
+         expectTooLarge(port, request("GET", base + "api/cola", {},
+                                      "X-Relleno: " + QByteArray(kMaxHeaderBytes, 'a') + "\r\n"));
+     }},
+    {"AHeaderNearEightKilobytesWithAFourKilobyteBodyIsTaken",
+     [](PhoneServerTest &, quint16 port, const QByteArray &base) {
+         Client client;
+         ASSERT_TRUE(client.open(port));
+         const QByteArray body = "{\"secreto\":\"" + QByteArray(kMaxBodyBytes - 20, 'a') + "\"}";
+         client.send(request("DELETE", base + "api/pedidos/1", body,
+                             "X-Relleno: " + QByteArray(kMaxHeaderBytes - 400, 'a') + "\r\n"));
+         const auto r = client.reply();
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 403);
+     }},
     {"BodyOverFourKilobytesIsRefusedAfterParsing",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
          // Small enough for the byte count, too big as a body.
-         Client client;
-         ASSERT_TRUE(client.open(port));
-         client.send(request("POST", base + "api/pedidos", QByteArray(kMaxBodyBytes + 1, ' ')));
-         const auto r = client.reply();
-         ASSERT_TRUE(r);
-         EXPECT_EQ(r->status, 413);
-         EXPECT_TRUE(client.closedWithin(kWaitMs));
+         expectTooLarge(port, request("POST", base + "api/pedidos", QByteArray(kMaxBodyBytes + 1, ' ')));
      }},
     {"TwoHundredConnectionsAreServedAtMostSixtyFourAtOnce",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
@@ -284,14 +336,7 @@ const LimitCase kLimits[] = {
              clients.push_back(std::make_unique<Client>(QHostAddress(QStringLiteral("127.0.1.%1").arg(i + 1))));
              clients.back()->open(port);
          }
-         auto open = [&] {
-             int n = 0;
-             for (auto &c : clients) {
-                 c->closedWithin(0);
-                 n += c->connected();
-             }
-             return n;
-         };
+         auto open = [&] { return stillOpen(clients); };
          // The ones over the limit are closed at once, the others stay.
          EXPECT_TRUE(QTest::qWaitFor([&] { return open() <= kMaxConnections; }, kWaitMs))
              << open() << " still open";
@@ -318,30 +363,23 @@ const LimitCase kLimits[] = {
              return r && r->status == 200;
          }, kWaitMs));
      }},
-    {"ARequestSentAByteASecondIsClosedAfterFiveSeconds",
+    {"AFirstLineSentAByteASecondIsClosedAfterTwoSeconds",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
-         Client client;
-         ASSERT_TRUE(client.open(port));
-         const QByteArray bytes = request("GET", base + "api/estado");
-         QElapsedTimer since;
-         since.start();
-         for (char byte : bytes) {
-             client.send(QByteArray(1, byte));
-             if (client.closedWithin(1000))
-                 break;
-         }
-         EXPECT_FALSE(client.connected());
-         EXPECT_GE(since.elapsed(), kRequestMs - 500);
-         EXPECT_LE(since.elapsed(), kRequestMs + 3000);
+         trickle(port, request("GET", base + "api/estado"), 0, kRequestLineMs);
      }},
-    {"AnIdleConnectionIsClosedAfterTenSeconds",
+    {"AHeaderSentAByteASecondIsClosedAfterFiveSeconds",
+     [](PhoneServerTest &, quint16 port, const QByteArray &base) {
+         const QByteArray bytes = request("GET", base + "api/estado", {}, "X-Lento: 1234567890\r\n");
+         trickle(port, bytes, bytes.indexOf('\n') + 1, kRequestMs);
+     }},
+    {"AConnectionThatSaysNothingIsClosedAfterTwoSeconds",
      [](PhoneServerTest &, quint16 port, const QByteArray &) {
          Client client;
          ASSERT_TRUE(client.open(port));
          QElapsedTimer since;
          since.start();
-         EXPECT_TRUE(client.closedWithin(kIdleMs + 5000));
-         EXPECT_GE(since.elapsed(), kIdleMs - 1000);
+         EXPECT_TRUE(client.closedWithin(kRequestLineMs + 3000));
+         EXPECT_GE(since.elapsed(), kRequestLineMs - 500);
      }},
     {"FiftyRequestsInOneSecondFromOneAddressMeetTheRate",
      [](PhoneServerTest &, quint16 port, const QByteArray &base) {
@@ -475,6 +513,248 @@ INSTANTIATE_TEST_SUITE_P(PhoneServer, Limits, ::testing::ValuesIn(kLimits),
                          [](const ::testing::TestParamInfo<LimitCase> &param) {
                              return std::string(param.param.name);
                          });
+
+// ---- A room that strangers try to fill: a phone of its own address still
+// gets its page.
+
+// Connections from some addresses, each opened again as soon as it is
+// closed or refused (after a breath, not to spin the loop): held silent, or
+// sending a request a byte a second.
+class Crowd {
+public:
+    enum class Kind { Hold, Trickle };
+
+    Crowd(quint16 port, int addresses, int each, Kind kind, const QByteArray &bytes)
+        : port_(port), kind_(kind), bytes_(bytes)
+    {
+        for (int a = 0; a < addresses; ++a) {
+            const QHostAddress source = freshSource();
+            for (int c = 0; c < each; ++c)
+                open(source);
+        }
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            for (auto &member : members_)
+                if (member->socket.state() == QAbstractSocket::ConnectedState
+                    && member->sent < bytes_.size())
+                    member->socket.write(bytes_.mid(member->sent++, 1));
+        });
+        if (kind_ == Kind::Trickle)
+            tick_.start(1000);
+    }
+
+    int connected() const
+    {
+        int n = 0;
+        for (const auto &member : members_)
+            n += member->socket.state() == QAbstractSocket::ConnectedState;
+        return n;
+    }
+
+private:
+    struct Member {
+        QTcpSocket socket;
+        qsizetype sent = 0;
+    };
+
+    void open(const QHostAddress &source)
+    {
+        members_.push_back(std::make_unique<Member>());
+        Member *member = members_.back().get();
+        QObject::connect(&member->socket, &QAbstractSocket::stateChanged, &tick_,
+                         [this, member, source](QAbstractSocket::SocketState state) {
+                             if (state == QAbstractSocket::UnconnectedState)
+                                 QTimer::singleShot(50, &tick_, [this, member, source] { reopen(member, source); });
+                         });
+        reopen(member, source);
+    }
+
+    void reopen(Member *member, const QHostAddress &source)
+    {
+        if (member->socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        member->sent = 0;
+        member->socket.bind(source);
+        member->socket.connectToHost(QHostAddress::LocalHost, port_);
+    }
+
+    quint16 port_;
+    Kind kind_;
+    QByteArray bytes_;
+    QTimer tick_;
+    std::vector<std::unique_ptr<Member>> members_;
+};
+
+struct CrowdCase {
+    const char *name;
+    int addresses;
+    int each;
+    Crowd::Kind kind;
+};
+
+class Crowds : public PhoneServerTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(Crowds, LeaveAPhoneItsPageWithinASecond)
+{
+    const CrowdCase &c = GetParam();
+    LoopWatch watch;
+    Crowd crowd(server_.port(), c.addresses, c.each, c.kind, request("GET", base()));
+    // Long enough for the crowd to fill what it can, and for the first of
+    // its connections to be closed and opened again.
+    QTest::qWait(kRequestLineMs + 500);
+    EXPECT_GT(crowd.connected(), 0);
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QElapsedTimer since;
+        since.start();
+        Client phone;
+        ASSERT_TRUE(phone.open(server_.port())) << "attempt " << attempt;
+        phone.send(request("GET", base()));
+        const auto r = phone.reply(1000);
+        ASSERT_TRUE(r) << "attempt " << attempt << ", crowd holding " << crowd.connected();
+        EXPECT_EQ(r->status, 200);
+        EXPECT_TRUE(r->header("Content-Type").startsWith("text/html"));
+        EXPECT_LE(since.elapsed(), 1000) << "attempt " << attempt;
+        QTest::qWait(300);
+    }
+    EXPECT_LT(watch.longestGapMs(), kLoopGapMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneServer, Crowds,
+                         ::testing::Values(CrowdCase{"OneAddressHolding64", 1, 64, Crowd::Kind::Hold},
+                                           CrowdCase{"OneAddressTrickling64", 1, 64, Crowd::Kind::Trickle},
+                                           CrowdCase{"EightAddressesHolding8Each", 8, 8, Crowd::Kind::Hold},
+                                           CrowdCase{"SixtyFourAddressesHolding", 64, 1, Crowd::Kind::Hold},
+                                           CrowdCase{"SixtyFourAddressesTrickling", 64, 1, Crowd::Kind::Trickle}),
+                         [](const ::testing::TestParamInfo<CrowdCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+TEST_F(PhoneServerTest, OneAddressHoldsEightConnectionsAtMost)
+{
+    const QHostAddress source = freshSource();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 20; ++i) {
+        clients.push_back(std::make_unique<Client>(source));
+        clients.back()->open(server_.port());
+    }
+    auto open = [&] { return stillOpen(clients); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open() <= kMaxPerAddress; }, kWaitMs)) << open();
+    QTest::qWait(300);
+    EXPECT_EQ(open(), kMaxPerAddress);
+    // Those kept are served.
+    for (auto &c : clients)
+        if (c->connected())
+            c->send(request("GET", base() + "api/estado"));
+    for (auto &c : clients)
+        if (c->connected()) {
+            const auto r = c->reply();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 200);
+        }
+}
+
+TEST_F(PhoneServerTest, AConnectionOpenedCountsForTheRateThoughItAsksNothing)
+{
+    const QHostAddress source = freshSource();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<Client>> clients;
+        for (int i = 0; i < kMaxPerAddress; ++i) {
+            clients.push_back(std::make_unique<Client>(source));
+            ASSERT_TRUE(clients.back()->open(server_.port()));
+        }
+        clients.clear();
+        QTest::qWait(50);
+    }
+    Client asking(source);
+    ASSERT_TRUE(asking.open(server_.port()));
+    asking.send(request("GET", base() + "api/estado"));
+    const auto r = asking.reply();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 429);
+    EXPECT_EQ(r->body, QByteArray(kTooManyRequestsJson));
+}
+
+// ---- Searches, off the window's thread.
+
+TEST_F(PhoneServerTest, AFloodOfSearchesIsAnsweredOrToldToWaitWhileTheRestAnswers)
+{
+    // Enough songs that a search, and the first one's index of names, takes a while.
+    auto library = std::make_shared<Library>();
+    library->folder = QStringLiteral("/canciones");
+    for (int i = 0; i < 100000; ++i) {
+        const QString name = QStringLiteral("Tema %1 de la canción").arg(i);
+        library->entries << name + QStringLiteral(".mp4");
+        library->shown.push_back(name);
+        library->keys.push_back(searchKey(name));
+    }
+    library_ = library;
+    LoopWatch watch;
+
+    constexpr int kSearches = 40;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < kSearches; ++i) {
+        clients.push_back(std::make_unique<Client>());
+        ASSERT_TRUE(clients.back()->open(server_.port()));
+    }
+    const QByteArray query = "api/buscar?q=" + QByteArray("tema+de+la+cancion+").repeated(6);
+    for (auto &c : clients)
+        c->send(request("GET", base() + query));
+    // Meanwhile the queue is asked for and answered.
+    QElapsedTimer since;
+    since.start();
+    Client polling;
+    ASSERT_TRUE(polling.open(server_.port()));
+    polling.send(request("GET", base() + "api/estado"));
+    const auto state = polling.reply(1000);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->status, 200);
+    EXPECT_LE(since.elapsed(), 1000);
+
+    int found = 0, busy = 0;
+    for (auto &c : clients) {
+        const auto r = c->reply(30000);
+        ASSERT_TRUE(r);
+        if (r->status == 200) {
+            ++found;
+            EXPECT_EQ(QJsonDocument::fromJson(r->body).array().size(), kSearchResults);
+        } else {
+            ++busy;
+            EXPECT_EQ(r->status, 503);
+            EXPECT_EQ(r->body, QByteArray(kSearchesBusyJson));
+            EXPECT_EQ(r->header("Retry-After"), QByteArray("1"));
+        }
+    }
+    // One running and a few waiting are searched; the rest are told to try again.
+    EXPECT_GE(found, 1);
+    EXPECT_LE(found, 1 + kMaxWaitingSearches + 2);
+    EXPECT_EQ(found + busy, kSearches);
+    EXPECT_LT(watch.longestGapMs(), kLoopGapMs);
+}
+
+TEST_F(PhoneServerTest, ASearchWhosePhoneLeftIsForgotten)
+{
+    {
+        Client leaving;
+        ASSERT_TRUE(leaving.open(server_.port()));
+        leaving.send(request("GET", base() + "api/buscar?q=tema"));
+        QTest::qWait(1);
+    }
+    const auto r = ask(request("GET", base() + "api/buscar?q=tema"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(r->body).array().size(), 1);
+}
+
+TEST_F(PhoneServerTest, ServerGoesWithASearchRunning)
+{
+    auto server = std::make_unique<PhoneServer>(router_);
+    ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0, nullptr));
+    Client searching;
+    ASSERT_TRUE(searching.open(server->port()));
+    searching.send(request("GET", base() + "api/buscar?q=tema"));
+    QTest::qWait(5);
+    server.reset();
+    EXPECT_TRUE(searching.closedWithin(kWaitMs));
+}
 
 // ---- Starting and stopping.
 

@@ -8,6 +8,8 @@
   const CADA_MS = 3000;
   const MAX_RESULTADOS = 50;
   const ESPERA_DEMASIADOS_MS = 2000;        // after a 429 without Retry-After
+  const ESPERA_OCUPADO_MS = 700;            // a search the karaoke had no time for
+  const INTENTOS_OCUPADO = 3;
   const INTENTOS_DEMASIADOS = 3;
   const AVISO_MS = 4000;
   const AVISO_ERROR_MS = 10000;
@@ -236,7 +238,21 @@
       return;
     }
     try {
-      const lista = await api("GET", "api/buscar?q=" + encodeURIComponent(q));
+      let lista;
+      // Too many searches at once: asked again a moment later, and if it is
+      // still busy the results shown stay, with no alarm; the next key
+      // searches again.
+      for (let intento = 0; ; ++intento) {
+        try {
+          lista = await api("GET", "api/buscar?q=" + encodeURIComponent(q));
+          break;
+        } catch (e) {
+          if (e.estado !== 503) throw e;
+          if (intento + 1 >= INTENTOS_OCUPADO) return;
+        }
+        await dormir(ESPERA_OCUPADO_MS * (intento + 1));
+        if (esta !== busqueda) return;
+      }
       if (esta !== busqueda) return;
       const canciones = (Array.isArray(lista) ? lista : []).slice(0, MAX_RESULTADOS);
       resultados.replaceChildren(...canciones.map((cancion) => {
