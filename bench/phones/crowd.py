@@ -21,6 +21,7 @@ import ipaddress
 import json
 import time
 import urllib.parse
+from replies import read_reply
 
 
 async def member(source, host, port, kind, request, until, holding):
@@ -63,14 +64,7 @@ async def phone(source, host, port, request):
     try:
         writer.write(request)
         await writer.drain()
-        head = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 5)
-        status = int(head.split(b" ")[1])
-        length = 0
-        for line in head.split(b"\r\n"):
-            name, _, value = line.partition(b":")
-            if name.strip().lower() == b"content-length":
-                length = int(value)
-        await asyncio.wait_for(reader.readexactly(length), 5)
+        status, _ = await read_reply(reader, 5)
         return (time.perf_counter() - start) * 1000 if status == 200 else None
     except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError, ValueError, IndexError):
         return None

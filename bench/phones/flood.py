@@ -19,6 +19,7 @@ import json
 import random
 import time
 import urllib.parse
+from replies import read_reply
 
 QUERIES = ["á " * 50, "tema " * 20,
            "tema uno dos tres cuatro cinco seis siete ocho nueve diez once doce trece catorce quince",
@@ -33,14 +34,7 @@ async def ask(source, host, port, path):
             asyncio.open_connection(host, port, local_addr=(source, 0)), 10)
         writer.write(("GET %s HTTP/1.1\r\nHost: %s:%d\r\n\r\n" % (path, host, port)).encode())
         await writer.drain()
-        head = await asyncio.wait_for(reader.readuntil(b"\r\n\r\n"), 10)
-        status = int(head.split(b" ")[1])
-        length = 0
-        for line in head.split(b"\r\n"):
-            name, _, value = line.partition(b":")
-            if name.strip().lower() == b"content-length":
-                length = int(value)
-        await asyncio.wait_for(reader.readexactly(length), 10)
+        status, _ = await read_reply(reader, 10)
         return status, (time.perf_counter() - start) * 1000
     except (OSError, asyncio.TimeoutError, asyncio.IncompleteReadError, ValueError, IndexError):
         return None, 0.0

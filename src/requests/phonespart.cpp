@@ -176,7 +176,11 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     });
 }
 
-PhonesPart::~PhonesPart() = default;
+PhonesPart::~PhonesPart()
+{
+    // The server answers through the router and the queue: it goes first.
+    delete std::exchange(server_, nullptr);
+}
 
 QList<CommandKey> PhonesPart::commands()
 {
