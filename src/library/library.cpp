@@ -209,14 +209,12 @@ struct Walk {
     // decides the order shown.
     void run(const QString &folder)
     {
-        Pending top;
-        top.path = encodeFileName(folder);
-        std::vector<Pending> pending = readFolder(top, true);
-        std::reverse(pending.begin(), pending.end());
-        while (!pending.empty() && !stopped()) {
+        std::vector<Pending> pending(1);
+        pending.front().path = encodeFileName(folder);
+        for (bool top = true; !pending.empty() && !stopped(); top = false) {
             const Pending next = std::move(pending.back());
             pending.pop_back();
-            auto below = readFolder(next, false);
+            auto below = readFolder(next, top);
             for (auto it = below.rbegin(); it != below.rend(); ++it)
                 pending.push_back(std::move(*it));
         }

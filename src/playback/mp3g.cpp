@@ -48,25 +48,31 @@ bool cdgDrawsAtStart(const QString &cdgPath)
     struct stat st{};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return true;
-    std::vector<unsigned char> packets(size_t(kCdgBlankSeconds) * kCdgPacketRate * kCdgPacketBytes);
-    size_t got = 0;
-    while (got < packets.size()) {
-        const ssize_t n = ::read(fd.get(), packets.data() + got, packets.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return true;
-        if (n == 0)
-            break;
-        got += size_t(n);
-    }
-    for (size_t at = 0; at + kCdgPacketBytes <= got; at += kCdgPacketBytes) {
-        if ((packets[at] & kCdgCodeMask) != kCdgGraphicsCommand)
-            continue;
-        const unsigned char instruction = packets[at + 1] & kCdgCodeMask;
-        if (std::find(std::begin(kCdgDrawingInstructions), std::end(kCdgDrawingInstructions), instruction)
-            != std::end(kCdgDrawingInstructions))
-            return true;
+    // A second of packets at a time: a song draws in its first packets, so
+    // the first read nearly always decides, as the song is about to start.
+    std::vector<unsigned char> packets(size_t(kCdgPacketRate) * kCdgPacketBytes);
+    for (int second = 0; second < kCdgBlankSeconds; ++second) {
+        size_t got = 0;
+        while (got < packets.size()) {
+            const ssize_t n = ::read(fd.get(), packets.data() + got, packets.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return true;
+            if (n == 0)
+                break;
+            got += size_t(n);
+        }
+        for (size_t at = 0; at + kCdgPacketBytes <= got; at += kCdgPacketBytes) {
+            if ((packets[at] & kCdgCodeMask) != kCdgGraphicsCommand)
+                continue;
+            const unsigned char instruction = packets[at + 1] & kCdgCodeMask;
+            if (std::find(std::begin(kCdgDrawingInstructions), std::end(kCdgDrawingInstructions), instruction)
+                != std::end(kCdgDrawingInstructions))
+                return true;
+        }
+        if (got < packets.size())
+            return false;  // the file ended
     }
     return false;
 }

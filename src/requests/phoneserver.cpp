@@ -121,7 +121,7 @@ PhoneReply failed()
 // Runs the router's part; a fault of ours must not reach Qt's loop or the
 // searches' thread: the phone sees a 500.
 template <typename Call>
-auto guarded(Call call) -> decltype(call())
+auto answeredAnyway(Call call) -> decltype(call())
 {
     try {
         return call();
@@ -524,7 +524,7 @@ private:
             current_ = Search{search.connection, PhoneWork(), search.head};
             pool_.start([this, work = std::move(search.work)] {
                 yieldToTheRoom();
-                PhoneReply reply = guarded(work);
+                PhoneReply reply = answeredAnyway(work);
                 QMetaObject::invokeMethod(this, [this, reply = std::move(reply)] { done(reply); },
                                           Qt::QueuedConnection);
             });
@@ -577,7 +577,7 @@ private:
             connection->answer(tryAgain(429, kTooManyRequestsJson), head);
             return;
         }
-        Routed routed = guarded([&] { return route(request); });
+        Routed routed = answeredAnyway([&] { return route(request); });
         if (PhoneWork *work = std::get_if<PhoneWork>(&routed))
             searches_.add(connection, std::move(*work), head);
         else
