@@ -49,9 +49,12 @@ inline constexpr int kFolderSettleMs = 250;
 // Shown when a folder text names no folder; %1 is the resolved path.
 inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 
-// How long the window waits for a folder read before it goes on with the
-// list in use; a read done by then is listed at once.
-inline constexpr int kQuickReadMs = 30;
+// How long the window waits for the first read, while nothing is listed
+// yet (at start, before the window is painted): a small folder shows with
+// its songs, never as an empty list first. Later reads are never waited
+// for: the list in use stays until the new one arrives, so the window
+// never stands still the length of a frame for a read.
+inline constexpr int kFirstReadMs = 30;
 // How often the count line follows a read in progress.
 inline constexpr int kReadProgressMs = 100;
 // Folders put under watch (or taken off it) per turn of the event loop.

@@ -10,7 +10,7 @@ namespace lirana {
 
 namespace L = library;
 
-SongLibrary::SongLibrary(QObject *parent) : QObject(parent), quickReadMs_(L::kQuickReadMs)
+SongLibrary::SongLibrary(QObject *parent) : QObject(parent), firstReadMs_(L::kFirstReadMs)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(L::kFolderSettleMs);
@@ -79,7 +79,8 @@ void SongLibrary::setSubfolders(bool on)
 
 void SongLibrary::startRead(const QString &folder)
 {
-    auto library = reader_.read(folder, options_, quickReadMs_);
+    const bool listed = !library_->folder.isEmpty();
+    auto library = reader_.read(folder, options_, listed ? laterReadMs_ : firstReadMs_);
     if (library) {
         adopt(std::move(library));
         emit statusChanged();

@@ -32,8 +32,9 @@ public:
     QString folderOf(const QString &text) const;
 
     // Reads the folder the text names, unless it is listed or being read
-    // already. A folder read quickly is in use before this returns; a large
-    // one when its read is done.
+    // already. The first folder read quickly is in use before this
+    // returns; any other when its read is done, the list in use staying
+    // until then.
     void apply(const QString &text);
     // The text last applied, as written, when it names this folder; the
     // folder itself otherwise.
@@ -52,9 +53,10 @@ public:
     // The folder being read, or else the folder listed.
     QString comingFolder() const;
     bool reading() const { return reader_.busy(); }
-    // How long a read may take and still be in use before apply or refresh
-    // returns (tests set 0: every read finishes later).
-    void setQuickReadMs(int ms) { quickReadMs_ = ms; }
+    // How long any read, not only the first, may take and still be in use
+    // before apply or refresh returns (tests set 0: every read finishes
+    // later; a benchmark waits for each).
+    void setQuickReadMs(int ms) { firstReadMs_ = laterReadMs_ = ms; }
     // "12.345 canciones", "Leyendo… 40.000", the cap reached, or while a
     // search narrows the list "3 de 17 canciones".
     QString statusText() const;
@@ -96,7 +98,8 @@ private:
     QTimer progress_;  // the count while a read runs
     QString query_;    // searchKey of the search text
     std::vector<int> found_;
-    int quickReadMs_;
+    int firstReadMs_;      // while nothing is listed yet
+    int laterReadMs_ = 0;  // while a list is shown
 };
 
 } // namespace lirana

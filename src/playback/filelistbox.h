@@ -37,9 +37,9 @@ public:
     QString comingDirectory() const { return library_->comingFolder(); }
     // See SongLibrary::setBaseFolder.
     void setBaseFolder(const QString &folder) { library_->setBaseFolder(folder); }
-    // Lists the folder the text names (see SongLibrary::apply). A
-    // folder read quickly is listed before this returns; a large one is
-    // listed when its read is done.
+    // Lists the folder the text names (see SongLibrary::apply): the first
+    // folder, read quickly, before this returns; any other when its read is
+    // done, the lines in use staying until then.
     void ApplyFilePath(const QString &text) { library_->apply(text); }
     // Reads the folder again now; the selection stays on the same song, or
     // clears when it is gone.

@@ -141,7 +141,8 @@ TEST_F(PlaylistFolder, SongsCopiedInAndRemovedAreFollowedAndTheSelectionStays)
 }
 
 // A download run ends with CargaPruebas; the songs it brought play at the
-// next "s" even before the folder watch has had its turn.
+// next "s": the folder is read at once, not when the folder watch has had
+// its turn.
 TEST_F(PlaylistFolder, SongsOfADownloadRunPlayAtTheNextNext)
 {
     start({});
@@ -149,6 +150,8 @@ TEST_F(PlaylistFolder, SongsOfADownloadRunPlayAtTheNextNext)
     touch(song("fandel-prueba01.mp4"));
     touch(song("fandel-prueba02.mp4"));
     f.form->CargaPruebas();
+    EXPECT_TRUE(list().reading());
+    ASSERT_SOON(!list().reading());
     EXPECT_EQ(list().lineCount(), 2);
     QTest::keyClick(window(), 's');
     EXPECT_EQ(f.player->played, QStringList{song("fandel-prueba01.mp4")});
@@ -209,6 +212,7 @@ TEST_F(PlaylistFolder, AtStartTheFolderInForceIsReadOnce)
     // A download run still reads the folder again for the songs it brought.
     Opens media(f.folder.media());
     f.form->CargaPruebas();
+    ASSERT_SOON(!list().reading());
     EXPECT_EQ(media.listings(), 1);
 }
 

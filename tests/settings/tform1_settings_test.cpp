@@ -333,6 +333,7 @@ TEST_P(ChoiceRoundTrip, ComesBackAtTheNextStart)
     f.form->SpeedButton39->click();
     EXPECT_EQ(f.form->Edit22->text(), folder);
     EXPECT_EQ(f.form->Memo1->text(), folder);
+    ASSERT_SOON(!f.form->FileListBox1->reading());
     EXPECT_EQ(QDir(f.form->FileListBox1->Directory()), QDir(folder));
 
     f.restart();
