@@ -69,6 +69,12 @@ for _ in $(seq "$runs"); do
              refresh_stall_p99_ms idle_max_ms idle_p99_ms; do
       t[${m}_$loc]+="$(awk -v m=$m '$1 == m {print $2}' <<<"$out") "
     done
+    if [ -n "${LIRANA_OLD_BENCH:-}" ]; then
+      out=$("$LIRANA_OLD_BENCH" read "$lib" "${loc/user/-}")
+      for m in readlibrary_ms listbox_ms stall_max_ms; do
+        t[old_${m}_$loc]+="$(awk -v m=$m '$1 == m {print $2}' <<<"$out") "
+      done
+    fi
     read -r ms cpu < <(find_sort "$lib" "$(sort_locale $loc)")
     t[fs_$loc]+="$ms "
     t[fscpu_$loc]+="$cpu "
@@ -99,5 +105,12 @@ for loc in $locales; do
   bench_stats _ "window stall reading again: p99 gap" ${t[refresh_stall_p99_ms_$loc]}
   bench_stats _ "idle window over 1 s: longest gap" ${t[idle_max_ms_$loc]}
   bench_stats _ "idle window over 1 s: p99 gap" ${t[idle_p99_ms_$loc]}
+  if [ -n "${LIRANA_OLD_BENCH:-}" ]; then
+    bench_stats orl "before ($LIRANA_OLD_BENCH): readLibrary" ${t[old_readlibrary_ms_$loc]}
+    bench_stats olb "before: list box to the list painted" ${t[old_listbox_ms_$loc]}
+    bench_stats _ "before: window stall while listing: longest gap" ${t[old_stall_max_ms_$loc]}
+    bench_ratio "before: ratio readLibrary / find | sort" "$orl" "$fs"
+    bench_ratio "before: ratio list box / find | sort" "$olb" "$fs"
+  fi
 done
 echo "($(nproc) cores, load now $(bench_load))"

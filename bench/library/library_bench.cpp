@@ -46,12 +46,13 @@ QElapsedTimer gClock;
 
 double nowMs() { return gClock.nsecsElapsed() / 1e6; }
 
-// The processor time of this thread, which the machine's other load
-// leaves alone.
-double threadCpuMs()
+// The processor time of this process, which the machine's other load
+// leaves alone: readLibrary's, whose threads key and sort the songs
+// beside the walk, while the window idles.
+double processCpuMs()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
@@ -253,11 +254,11 @@ int readMode(const QString &folder, const QString &start)
 {
     LibraryOptions options;
     options.subfolders = true;
-    const double c0 = threadCpuMs();
+    const double c0 = processCpuMs();
     const double t0 = nowMs();
     const auto library = readLibrary(folder, options);
     const double readMs = nowMs() - t0;
-    const double cpuMs = threadCpuMs() - c0;
+    const double cpuMs = processCpuMs() - c0;
     std::printf("songs %lld\nreadlibrary_ms %.1f\nreadlibrary_cpu_ms %.1f\n",
                 static_cast<long long>(library->entries.size()), readMs, cpuMs);
 

@@ -15,9 +15,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <utility>
 
 namespace lirana {
@@ -107,10 +111,110 @@ struct Pending {
     QByteArray name;      // when too long: its name there
 };
 
+// The songs found, a batch at a time, with what the list needs of each:
+// the shown name, its sort key and its search key.
+struct Batch {
+    QStringList entries;
+    std::vector<QString> shown;
+    std::vector<QCollatorSortKey> sortKeys;
+    std::vector<QString> keys;
+};
+
+// Songs a batch holds: large enough that handing one over costs nothing
+// next to its keys, small enough that the keys keep up with the walk.
+constexpr qsizetype kBatchSongs = 2048;
+
+// Makes the keys of the songs on a second thread while the walk goes on,
+// so that a large library's keys cost little more than the walk itself.
+class KeyMaker {
+public:
+    explicit KeyMaker(LibraryReadControl *control) : control_(control)
+    {
+        thread_ = std::thread([this] { run(); });
+    }
+    ~KeyMaker() { finish(); }
+
+    void add(QStringList entries)
+    {
+        auto batch = std::make_unique<Batch>();
+        batch->entries = std::move(entries);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back(std::move(batch));
+        }
+        wake_.notify_one();
+    }
+
+    // No more batches: waits for the keys of those given. The batches then
+    // stand in the order they were given.
+    std::vector<std::unique_ptr<Batch>> &finish()
+    {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                closed_ = true;
+            }
+            wake_.notify_one();
+            thread_.join();
+        }
+        return done_;
+    }
+
+private:
+    void run()
+    {
+        // A collator of this thread's own: one is not to be shared between
+        // threads. The user's locale collation, blind to letter case, as a
+        // list box sorts its lines; the names are case-folded first because
+        // in the C locale a sort key is the plain text, whatever the case
+        // setting says.
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (;;) {
+            std::unique_ptr<Batch> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                if (queue_.empty())
+                    return;
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            if (!(control_ && control_->cancel.load(std::memory_order_relaxed)))
+                makeKeys(*batch, collator);
+            done_.push_back(std::move(batch));
+        }
+    }
+
+    static void makeKeys(Batch &batch, const QCollator &collator)
+    {
+        const size_t n = size_t(batch.entries.size());
+        batch.shown.reserve(n);
+        batch.sortKeys.reserve(n);
+        batch.keys.reserve(n);
+        for (const QString &e : std::as_const(batch.entries)) {
+            // Most names show as they are: the same text is shared, not copied.
+            batch.shown.push_back(displayFileName(e));
+            batch.sortKeys.push_back(collator.sortKey(caseFolded(batch.shown.back())));
+            batch.keys.push_back(searchKey(batch.shown.back()));
+        }
+    }
+
+    LibraryReadControl *control_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::unique_ptr<Batch>> queue_;
+    bool closed_ = false;
+    std::vector<std::unique_ptr<Batch>> done_;  // the thread's until it is joined
+    std::thread thread_;
+};
+
 struct Walk {
     const LibraryOptions &options;
     LibraryReadControl *control;
-    QStringList songs;              // relative paths, read order
+    KeyMaker &keyMaker;
+    QStringList batch;              // relative paths, read order, not yet handed over
+    qsizetype songs = 0;            // found so far
     QStringList folders;
     // Every folder read or waiting to be, by what it is: a folder is read
     // once however many ways lead to it, and no more than the cap wait.
@@ -124,7 +228,7 @@ struct Walk {
     bool truncated = false;
     bool foldersCapped = false;     // folders were found past the cap and left out
 
-    Walk(const LibraryOptions &o, LibraryReadControl *c) : options(o), control(c)
+    Walk(const LibraryOptions &o, LibraryReadControl *c, KeyMaker &k) : options(o), control(c), keyMaker(k)
     {
         struct stat dev{}, root{};
         if (::stat(library::kDeviceFolder, &dev) == 0 && ::stat("/", &root) == 0
@@ -171,13 +275,19 @@ struct Walk {
 
     void addSong(const QString &relative)
     {
-        if (songs.size() >= options.maxSongs) {
+        if (songs >= options.maxSongs) {
             truncated = true;
             return;
         }
-        songs.append(relative);
-        if (control && (songs.size() & 255) == 0)
-            control->songsFound.store(int(songs.size()), std::memory_order_relaxed);
+        batch.append(relative);
+        ++songs;
+        if (batch.size() >= kBatchSongs) {
+            keyMaker.add(std::move(batch));
+            batch = QStringList();
+            batch.reserve(kBatchSongs);
+        }
+        if (control && (songs & 255) == 0)
+            control->songsFound.store(int(songs), std::memory_order_relaxed);
     }
 
     // Opens a folder to read, or gives null for one not to read: gone,
@@ -209,6 +319,7 @@ struct Walk {
     // decides the order shown.
     void run(const QString &folder)
     {
+        batch.reserve(kBatchSongs);
         std::vector<Pending> pending(1);
         pending.front().path = encodeFileName(folder);
         for (bool top = true; !pending.empty() && !stopped(); top = false) {
@@ -218,6 +329,9 @@ struct Walk {
             for (auto it = below.rbegin(); it != below.rend(); ++it)
                 pending.push_back(std::move(*it));
         }
+        if (!batch.isEmpty())
+            keyMaker.add(std::move(batch));
+        batch = QStringList();
     }
 
     // Reads one folder; returns the folders below it to read next.
@@ -304,36 +418,46 @@ struct Walk {
     }
 };
 
-void sortForList(QStringList &entries, std::vector<QString> &shown)
+// Puts the batches' songs together in collation order, names equal to it
+// in code order so the order is the same on every read. The two halves are
+// sorted side by side, on two threads, then merged.
+void sortInto(Library &library, std::vector<std::unique_ptr<Batch>> &batches)
 {
-    // The user's locale collation, blind to letter case, as a list box sorts
-    // its lines; names equal to it fall back to code order so the order is
-    // the same on every read. The names are case-folded first because in the
-    // C locale a sort key is the plain text, whatever the case setting says.
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    struct Keyed {
-        QCollatorSortKey key;
-        qsizetype at;
+    struct Ref {
+        const QCollatorSortKey *key;
+        const QString *entry;
+        Batch *batch;
+        size_t at;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        keyed.push_back({collator.sortKey(caseFolded(shown[size_t(i)])), i});
-    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
-        const int c = a.key.compare(b.key);
-        return c != 0 ? c < 0 : entries.at(a.at) < entries.at(b.at);
-    });
-    QStringList sortedEntries;
-    std::vector<QString> sortedShown;
-    sortedEntries.reserve(entries.size());
-    sortedShown.reserve(shown.size());
-    for (const Keyed &k : keyed) {
-        sortedEntries.append(std::move(entries[k.at]));
-        sortedShown.push_back(std::move(shown[size_t(k.at)]));
+    std::vector<Ref> refs;
+    size_t total = 0;
+    for (const auto &b : batches)
+        total += size_t(b->entries.size());
+    refs.reserve(total);
+    for (const auto &b : batches)
+        for (size_t i = 0; i < size_t(b->entries.size()); ++i)
+            refs.push_back({&b->sortKeys[i], &b->entries.at(qsizetype(i)), b.get(), i});
+    const auto before = [](const Ref &a, const Ref &b) {
+        const int c = a.key->compare(*b.key);
+        return c != 0 ? c < 0 : *a.entry < *b.entry;
+    };
+    const auto middle = refs.begin() + std::ptrdiff_t(refs.size() / 2);
+    if (refs.size() >= size_t(kBatchSongs)) {
+        std::thread other([&] { std::sort(refs.begin(), middle, before); });
+        std::sort(middle, refs.end(), before);
+        other.join();
+        std::inplace_merge(refs.begin(), middle, refs.end(), before);
+    } else {
+        std::sort(refs.begin(), refs.end(), before);
     }
-    entries = std::move(sortedEntries);
-    shown = std::move(sortedShown);
+    library.entries.reserve(qsizetype(total));
+    library.shown.reserve(total);
+    library.keys.reserve(total);
+    for (const Ref &r : refs) {
+        library.entries.append(std::move(r.batch->entries[qsizetype(r.at)]));
+        library.shown.push_back(std::move(r.batch->shown[r.at]));
+        library.keys.push_back(std::move(r.batch->keys[r.at]));
+    }
 }
 
 } // namespace
@@ -411,28 +535,22 @@ std::shared_ptr<const Library> readLibrary(const QString &folder, const LibraryO
     library->folder = folder;
     library->options = options;
 
-    Walk walk(options, control);
+    KeyMaker keyMaker(control);
+    Walk walk(options, control, keyMaker);
     walk.run(folder);
+    auto &batches = keyMaker.finish();
     if (control && control->cancel.load()) {
         library->cancelled = true;
         return library;
     }
     if (control)
-        control->songsFound.store(int(walk.songs.size()));
+        control->songsFound.store(int(walk.songs));
 
-    library->entries = std::move(walk.songs);
     library->folders = std::move(walk.folders);
     library->truncated = walk.truncated;
     library->foldersCapped = walk.foldersCapped;
     library->longPaths = walk.longPaths;
-    library->shown.reserve(library->entries.size());
-    // Most names show as they are: the same text is shared, not copied.
-    for (const QString &e : library->entries)
-        library->shown.push_back(displayFileName(e));
-    sortForList(library->entries, library->shown);
-    library->keys.reserve(library->shown.size());
-    for (const QString &s : library->shown)
-        library->keys.push_back(searchKey(s));
+    sortInto(*library, batches);
     return library;
 }
 

@@ -9,6 +9,7 @@
 #include "core/fsname.h"
 #include "fixtures.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
@@ -258,6 +260,45 @@ TEST(LibraryCap, MoreSongsThanTheCapAreSaidNotHidden)
     library = readLibrary(dir.path(), options);
     EXPECT_EQ(library->entries.size(), 4);
     EXPECT_FALSE(library->truncated);
+}
+
+// A library of many songs is keyed a batch at a time beside the walk and
+// sorted in two halves merged: the order, the shown names and the search
+// keys are those of one plain sort of every song, with names equal but for
+// letter case in code order.
+TEST(LibraryOrder, ManySongsInManyFoldersComeInOnePlainSortsOrder)
+{
+    QTemporaryDir dir;
+    QStringList files;
+    const QStringList stems = {"Ángel", "angel", "Zorro", "ñandú", "Nube", "éxito", "Éxito", "b", "B", "ábaco"};
+    for (int folder = 0; folder < 8; ++folder) {
+        // "disco 0" and "Disco 0" hold the same names.
+        const QString f = (folder % 2 ? QStringLiteral("Disco %1/") : QStringLiteral("disco %1/")).arg(folder / 2);
+        files << f;
+        for (int i = 0; i < 700; ++i)
+            files << f + QStringLiteral("%1 %2.mp4").arg(stems[(i * 7 + folder / 2) % stems.size()]).arg(i);
+    }
+    populate(dir.path(), files);
+    LibraryOptions options;
+    options.subfolders = true;
+    const auto library = readLibrary(dir.path(), options);
+    ASSERT_EQ(library->entries.size(), 8 * 700);
+
+    QStringList expected = library->entries;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+        const int c = collator.sortKey(displayFileName(a).toCaseFolded())
+                          .compare(collator.sortKey(displayFileName(b).toCaseFolded()));
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(library->entries, expected);
+    ASSERT_EQ(library->shown.size(), size_t(expected.size()));
+    ASSERT_EQ(library->keys.size(), size_t(expected.size()));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(library->shown[size_t(i)], displayFileName(library->entries[i])) << i;
+        ASSERT_EQ(library->keys[size_t(i)], searchKey(library->shown[size_t(i)])) << i;
+    }
 }
 
 TEST(LibraryKinds, TheExtensionSaysTheKindInAnyCase)
