@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Start-up: exec to the cover painted, and resident memory 3 s later, against
-# the bare Qt + libmpv render widget (bench/barempv) exec to its first paint;
-# then the same with a 6000 x 4000 JPEG and an 8000 x 8000 PNG as the cover
-# (Config/Portada.txt naming it) against the default cover. Each pair is
-# measured in turn in the same run; the programs mark their own first paint
-# (LIRANA_BENCH_LOG), so nothing polls the display.
+# the bare Qt + libmpv render widget (bench/barempv) exec to its first paint,
+# like with like: each video path the machine has (OpenGL, the software
+# renderer) on both sides, each side saying which path it took (its
+# "path-gl" or "path-sw" mark); then our software path with a 6000 x 4000
+# JPEG and an 8000 x 8000 PNG as the cover (Config/Portada.txt naming it).
+# Each side is measured in turn in the same run; the programs mark their own
+# first paint (LIRANA_BENCH_LOG), so nothing polls the display. Last, the
+# dynamic linker's own statistics (LD_DEBUG=statistics) of one start of each
+# on the software path: libraries loaded, relocations and the linker's time.
+# LIRANA_OLD_PROGRAM may name an older build's program folder, started on the
+# software path in the same turns ("before").
 #   bench/startup.sh [BUILD_DIR] [runs]   (BUILD_DIR configured with -DLIRANA_BENCH=ON)
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
@@ -14,47 +20,84 @@ runs="${2:-7}"
 bare="$build/bench/bench_barempv"
 
 bench_program_folder "$build/Lirana"
+old=""
+if [ -n "${LIRANA_OLD_PROGRAM:-}" ]; then
+  old="$work/old"
+  cp -r "$LIRANA_OLD_PROGRAM" "$old"
+  rm -rf "$old/LMUSIC" "$old/Config/Portada.txt" && cp -r "$program/LMUSIC" "$old/LMUSIC"
+fi
 
 convert -size 600x400 -seed 3 plasma:fractal -resize 6000x4000\! -quality 90 "$work/grande.jpg"
 convert -size 800x800 -seed 5 plasma:fractal -resize 8000x8000\! "$work/grande.png"
 
 log="$work/marks"
-one_start() { # cover-file-or-empty command... -> "ms rss-MiB"; the memory 3 s after the paint
-  local cover="$1"; shift
+one_start() { # cover-file-or-empty command... -> "ms rss-MiB path"; the memory 3 s after the paint
+  local cover="$1" r; shift
   if [ -n "$cover" ]; then printf '%s' "$cover" > "$program/Config/Portada.txt"
   else rm -f "$program/Config/Portada.txt"; fi
-  bench_first_paint "$log" "$@"
+  r=$(bench_first_paint "$log" "$@")
+  echo "$r $(awk '$1 ~ /^path-/ { sub("path-", "", $1); print $1 }' "$log" | tail -1)"
 }
-declare -A ms mib
+declare -A ms mib used
+who_list="ours_gl bare_gl ours_sw bare_sw jpeg png${old:+ old_sw}"
 echo "load average before: $(cat /proc/loadavg)"
 for _ in $(seq "$runs"); do
-  for who in ours sw bare jpeg png; do
+  for who in $who_list; do
     case $who in
-      ours) r=$(one_start "" "$program/Lirana") ;;
-      sw) r=$(LIRANA_VIDEO=sw one_start "" "$program/Lirana") ;;
-      bare) r=$(one_start "" "$bare") ;;
-      jpeg) r=$(one_start "$work/grande.jpg" "$program/Lirana") ;;
-      png) r=$(one_start "$work/grande.png" "$program/Lirana") ;;
+      ours_gl) r=$(LIRANA_VIDEO=gl one_start "" "$program/Lirana") ;;
+      bare_gl) r=$(one_start "" "$bare") ;;
+      ours_sw) r=$(LIRANA_VIDEO=sw one_start "" "$program/Lirana") ;;
+      bare_sw) r=$(BARE_VIDEO=sw one_start "" "$bare") ;;
+      jpeg) r=$(LIRANA_VIDEO=sw one_start "$work/grande.jpg" "$program/Lirana") ;;
+      png) r=$(LIRANA_VIDEO=sw one_start "$work/grande.png" "$program/Lirana") ;;
+      old_sw) r=$(LIRANA_VIDEO=sw one_start "" "$old/Lirana") ;;
     esac
-    ms[$who]+="${r% *} "; mib[$who]+="${r#* } "
+    read -r t m p <<<"$r"
+    ms[$who]+="$t "; mib[$who]+="$m "
+    case " ${used[$who]:-} " in *" ${p:-none} "*) ;; *) used[$who]+="${p:-none} " ;; esac
   done
 done
 echo "load average after: $(cat /proc/loadavg)"
+label() { # who text -> the text with the video path(s) the side took
+  printf '%s [path %s]' "$2" "$(echo ${used[$1]})"
+}
 echo "== exec to first paint, ms ($runs runs each, in turn)"
-bench_stats t_ours "ours, default cover" ${ms[ours]}
-bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${ms[sw]}
-bench_stats t_bare "bare Qt + libmpv widget" ${ms[bare]}
-bench_stats t_jpeg "ours, 6000 x 4000 JPEG cover" ${ms[jpeg]}
-bench_stats t_png "ours, 8000 x 8000 PNG cover" ${ms[png]}
+bench_stats t_ours_gl "$(label ours_gl "ours, LIRANA_VIDEO=gl")" ${ms[ours_gl]}
+bench_stats t_bare_gl "$(label bare_gl "bare widget, OpenGL")" ${ms[bare_gl]}
+bench_stats t_ours_sw "$(label ours_sw "ours, LIRANA_VIDEO=sw")" ${ms[ours_sw]}
+bench_stats t_bare_sw "$(label bare_sw "bare widget, BARE_VIDEO=sw")" ${ms[bare_sw]}
+bench_stats t_jpeg "$(label jpeg "ours sw, 6000 x 4000 JPEG cover")" ${ms[jpeg]}
+bench_stats t_png "$(label png "ours sw, 8000 x 8000 PNG cover")" ${ms[png]}
+[ -n "$old" ] && bench_stats t_old "$(label old_sw "before ($LIRANA_OLD_PROGRAM), LIRANA_VIDEO=sw")" ${ms[old_sw]}
 echo "== resident memory 3 s after the first paint, MiB"
-bench_stats m_ours "ours, default cover" ${mib[ours]}
-bench_stats _ "ours, LIRANA_VIDEO=sw (no OpenGL probe)" ${mib[sw]}
-bench_stats m_bare "bare Qt + libmpv widget" ${mib[bare]}
-bench_stats m_jpeg "ours, 6000 x 4000 JPEG cover" ${mib[jpeg]}
-bench_stats m_png "ours, 8000 x 8000 PNG cover" ${mib[png]}
-bench_ratio "ratio start-up ours / bare" "$t_ours" "$t_bare"
-bench_ratio "ratio idle memory ours / bare" "$m_ours" "$m_bare"
-bench_ratio "ratio start-up JPEG cover / default cover" "$t_jpeg" "$t_ours"
-bench_ratio "ratio start-up PNG cover / default cover" "$t_png" "$t_ours"
-bench_ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours"
-bench_ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours"
+bench_stats m_ours_gl "ours, OpenGL" ${mib[ours_gl]}
+bench_stats m_bare_gl "bare widget, OpenGL" ${mib[bare_gl]}
+bench_stats m_ours_sw "ours, software" ${mib[ours_sw]}
+bench_stats m_bare_sw "bare widget, software" ${mib[bare_sw]}
+bench_stats m_jpeg "ours sw, 6000 x 4000 JPEG cover" ${mib[jpeg]}
+bench_stats m_png "ours sw, 8000 x 8000 PNG cover" ${mib[png]}
+bench_ratio "ratio start-up ours / bare, OpenGL" "$t_ours_gl" "$t_bare_gl"
+bench_ratio "ratio start-up ours / bare, software" "$t_ours_sw" "$t_bare_sw"
+[ -n "$old" ] && bench_ratio "before: ratio start-up / bare, software" "$t_old" "$t_bare_sw"
+bench_ratio "ratio idle memory ours / bare, OpenGL" "$m_ours_gl" "$m_bare_gl"
+bench_ratio "ratio idle memory ours / bare, software" "$m_ours_sw" "$m_bare_sw"
+bench_ratio "ratio start-up JPEG cover / default cover" "$t_jpeg" "$t_ours_sw"
+bench_ratio "ratio start-up PNG cover / default cover" "$t_png" "$t_ours_sw"
+bench_ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours_sw"
+bench_ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours_sw"
+
+echo "== the dynamic linker's statistics, one start each on the software path"
+linker_stats() { # label command... : libraries loaded, relocations, linker time
+  local out="$work/ld.$1" label="$1"; shift
+  LD_DEBUG=statistics LD_DEBUG_OUTPUT="$out" bench_first_paint "$log" "$@" >/dev/null
+  awk -v l="$label" '
+    /total startup time in dynamic loader/ { t = $0; sub(/.*loader: */, "", t) }
+    /number of relocations:/ && !r { r = $NF }
+    /number of relocations from cache:/ && !c { c = $NF }
+    /number of objects in load scope|number of loaded objects/ { o = $NF }
+    END { printf "%-10s linker %s, relocations %s (%s from cache), objects loaded %s\n", l, t, r, c, o }' "$out".*
+}
+LIRANA_VIDEO=sw linker_stats ours "$program/Lirana"
+BARE_VIDEO=sw linker_stats bare "$bare"
+[ -n "$old" ] && LIRANA_VIDEO=sw linker_stats before "$old/Lirana"
+true

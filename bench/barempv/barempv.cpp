@@ -223,7 +223,9 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     const QStringList files = app.arguments().mid(1);
     std::unique_ptr<QWidget> w;
-    if (qgetenv("BARE_VIDEO") == "sw")
+    const bool software = qgetenv("BARE_VIDEO") == "sw";
+    lirana::benchMark(software ? "path-sw" : "path-gl");
+    if (software)
         w = std::make_unique<BareSw>(files);
     else
         w = std::make_unique<BareGl>(files);

@@ -1,5 +1,6 @@
 #include "app/formservices.h"
 
+#include "core/benchtrace.h"
 #include "core/errors.h"
 #include "playback/mpvsoundplayer.h"
 #include "playback/mpvvideopath.h"
@@ -22,7 +23,9 @@ void reportNoVideo(const std::shared_ptr<Dialogs> &dialogs, QWidget *parent, con
 VideoPlayer *makeVideoPlayer(const std::shared_ptr<Dialogs> &dialogs, QWidget *parent)
 {
     try {
-        auto *player = new MpvVideoPlayer(videoPathForThisMachine(), parent);
+        const VideoPath path = videoPathForThisMachine();
+        benchMark(path == VideoPath::Software ? "path-sw" : "path-gl");
+        auto *player = new MpvVideoPlayer(path, parent);
         QObject::connect(player, &MpvVideoPlayer::videoUnavailable, parent,
                          [dialogs, parent](const QString &reason) { reportNoVideo(dialogs, parent, reason); });
         return player;

@@ -21,4 +21,12 @@ inline constexpr char kFileTooLarge[] =
     "El archivo \"%1\" es demasiado grande: %2 bytes, como máximo %3";
 inline constexpr char kNotAFile[] = "No es un archivo";
 
+// The modules beside the executable, loaded the first time a part needs
+// them (see module.h): the phones' server and the download client, on Qt's
+// network libraries; TIFF covers, on libtiff.
+inline constexpr char kNetworkModule[] = "lirana-network.so";
+inline constexpr char kTiffModule[] = "lirana-tiff.so";
+// A module that cannot be loaded; %1 is its file, %2 the system's reason.
+inline constexpr char kModuleMissing[] = "No se puede cargar el módulo \"%1\" del programa: %2";
+
 } // namespace lirana::core

@@ -8,7 +8,9 @@
 // coming past that point fails.
 
 #include "download/downloadserver.h"
-#include "download/ftpclient.h"
+#include "download/ftptimeouts.h"
+
+#include <QtGlobal>
 
 #include <functional>
 
@@ -20,15 +22,28 @@ qint64 diskFreeBytes(const QString &folder);
 
 struct FetchHooks {
     std::function<void(qint64 size)> sizeKnown; // after SIZE; -1 when unknown
-    FtpClient::Progress work;                   // running total after each block
+    std::function<void(qint64 received)> work;  // running total after each block
     FreeSpace freeSpace;                        // empty: diskFreeBytes
 };
 
 // Throws lirana::Error: the connection message ("No se ha podido conectar con
 // el servidor " + host) for any failure up to the end of the login, the
-// client's own error after it.
+// client's own error after it. The FTP client lives in the network module
+// (see core/module.h), loaded at the first fetch; a module that cannot be
+// loaded throws its own Error.
 void fetchFile(const DownloadServer &server, const QString &remoteFolder, const QString &name,
                const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts = {});
+
+// fetchFile's work, in the network module.
+void fetchFileOverFtp(const DownloadServer &server, const QString &remoteFolder, const QString &name,
+                      const QString &mediaFolder, const FetchHooks &hooks, const FtpTimeouts &timeouts);
+
+struct DownloadModule {
+    decltype(&fetchFileOverFtp) fetchFile;
+};
+
+// Whether the text holds a control character (no remote folder may).
+bool hasControlCharacter(const QString &text);
 
 // A plain file name: no folder part, no "..", no control characters.
 bool isBareFileName(const QString &name);
@@ -43,3 +58,6 @@ QString partFileName(const QString &name);
 void removeStalePartFiles(const QString &mediaFolder) noexcept;
 
 } // namespace lirana
+
+// The network module's entry for downloads (also linked into the tests).
+extern "C" const lirana::DownloadModule *lirana_download_module();

@@ -8,6 +8,7 @@
 
 #include "download/downloadconstants.h"
 #include "download/ftpreply.h"
+#include "download/ftptimeouts.h"
 #include "download/windowpump.h"
 
 #include <QHostAddress>
@@ -22,14 +23,6 @@
 class QIODevice;
 
 namespace lirana {
-
-struct FtpTimeouts {
-    int replyMs = download::kReplyTimeoutMs;             // each reply on the control connection
-    int dataConnectMs = download::kDataConnectTimeoutMs; // the data connection opening, TLS included
-    int dataIdleMs = download::kReplyTimeoutMs;          // the data connection staying silent
-    int connectMs = download::kConnectTimeoutMs;         // opening the control connection
-    int quitReplyMs = download::kQuitReplyTimeoutMs;     // the courtesy wait for QUIT's reply
-};
 
 struct FtpOptions {
     bool passive = false;

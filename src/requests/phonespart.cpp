@@ -9,7 +9,7 @@
 #include "playback/playlist.h"
 #include "playback/transport.h"
 #include "requests/phonerouter.h"
-#include "requests/phoneserver.h"
+#include "requests/phonesmodule.h"
 #include "requests/phonesscreen.h"
 #include "requests/requestsconstants.h"
 #include "requests/songqueue.h"
@@ -95,7 +95,6 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
             return singing;
         });
     router_->setKey(newRoomKey());
-    server_ = new PhoneServer(*router_, this);
 
     QWidget *switchRow = addRow(needs.page, kSwitchRowHeight);
     CheckBoxPedidos = new QCheckBox(QString::fromUtf8(kSwitchCaption), switchRow);
@@ -179,7 +178,7 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
 PhonesPart::~PhonesPart()
 {
     // The server answers through the router and the queue: it goes first.
-    delete std::exchange(server_, nullptr);
+    server_.reset();
 }
 
 QList<CommandKey> PhonesPart::commands()
@@ -208,20 +207,22 @@ void PhonesPart::load()
 
 bool PhonesPart::start()
 {
-    if (server_->isListening())
+    if (listening())
         return true;
-    const auto place = readServerPlace(folder_ + QLatin1String(kServerSettingFile));
     QString error;
-    if (const auto *text = std::get_if<QString>(&place))
-        error = *text;
-    else if (server_->start(std::get<ServerPlace>(place).address, std::get<ServerPlace>(place).port, &error))
-        place_ = std::get<ServerPlace>(place);
-    if (!server_->isListening()) {
+    try {
+        if (!server_)
+            server_ = phonesModule().makeListener(*router_);
+        server_->start(folder_ + QLatin1String(kServerSettingFile), &error);
+    } catch (const Error &e) {
+        error = e.text();
+    }
+    if (!listening()) {
         if (dialogs_)
             dialogs_->message(room_, error);
         return false;
     }
-    pageUrl_ = pageUrl(place_, router_->key());
+    pageUrl_ = server_->pageUrl(router_->key());
     ButtonNuevaClave->setEnabled(true);
     // Its page keeps its height: the row shows or hides in it.
     queueRow_->show();
@@ -229,9 +230,15 @@ bool PhonesPart::start()
     return true;
 }
 
+bool PhonesPart::listening() const
+{
+    return server_ && server_->isListening();
+}
+
 void PhonesPart::stop()
 {
-    server_->stop();
+    if (server_)
+        server_->stop();
     pageUrl_.clear();
     screenAsked_ = false;
     ButtonNuevaClave->setEnabled(false);
@@ -244,8 +251,8 @@ void PhonesPart::ButtonNuevaClaveClick()
 {
     // Every phone is shut out at once, until it scans the new code.
     router_->setKey(newRoomKey());
-    if (server_->isListening())
-        pageUrl_ = pageUrl(place_, router_->key());
+    if (listening())
+        pageUrl_ = server_->pageUrl(router_->key());
     updateScreen();
 }
 
@@ -272,7 +279,7 @@ void PhonesPart::ButtonNuevaNocheClick()
 
 void PhonesPart::toggleScreen()
 {
-    if (!server_->isListening())
+    if (!listening())
         return;
     screenAsked_ = !screenAsked_;
     updateScreen();
@@ -280,7 +287,7 @@ void PhonesPart::toggleScreen()
 
 bool PhonesPart::leads() const
 {
-    return server_->isListening() && !cola_->isEmpty();
+    return listening() && !cola_->isEmpty();
 }
 
 std::optional<QueueEntry> PhonesPart::playNext()
@@ -384,7 +391,7 @@ void PhonesPart::updateScreen()
     PanelPedidos->setAddress(pageUrl_);
     // Over the cover while it shows, over the video when asked for, and in
     // place of black between songs while someone waits to sing.
-    const bool on = server_->isListening();
+    const bool on = listening();
     const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && !cola_->isEmpty()));
     PanelPedidos->setVisible(shown);
 }

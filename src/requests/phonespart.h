@@ -4,7 +4,6 @@
 // way-in screen over the video ("q") and the banner naming who sings.
 
 #include "core/savereport.h"
-#include "requests/serverplace.h"
 #include "widgets/speedbutton.h"
 
 #include <QElapsedTimer>
@@ -36,7 +35,7 @@ struct Song;
 
 namespace requests {
 class PhoneRouter;
-class PhoneServer;
+class PhoneListener;
 class SongQueue;
 struct QueueEntry;
 } // namespace requests
@@ -98,6 +97,7 @@ public:
 
 private:
     bool start();
+    bool listening() const;
     void stop();
     void loadQueue();
     void queueChanged();
@@ -114,8 +114,8 @@ private:
     SettingSwitch *switch_ = nullptr;
     std::unique_ptr<requests::SongQueue> cola_;
     std::unique_ptr<requests::PhoneRouter> router_;
-    requests::PhoneServer *server_ = nullptr;
-    requests::ServerPlace place_;
+    // Made when the switch is first turned on (the network module loaded then).
+    std::unique_ptr<requests::PhoneListener> server_;
     QString pageUrl_;
     SaveReport queueSaves_;
     quint64 handedOver_ = 0;     // the request whose song the player has not started yet

@@ -14,6 +14,10 @@ inline constexpr int kQrQuietModules = 4;
 // does not fit in a QR code.
 QImage qrCodeImage(const QByteArray &text);
 
+// qrCodeImage's work, by libqrencode in the network module, which
+// qrCodeImage loads on first use.
+QImage encodeQrCode(const QByteArray &text);
+
 // The code drawn at moduleSize pixels per module, each module a crisp square.
 QImage scaledQrCode(const QImage &code, int moduleSize);
 

@@ -28,7 +28,15 @@ QImage decodePicture(const QString &path, const QSize &shownSize = QSize());
 // the decoder's own reason.
 QImage decodeJpeg(const QByteArray &data, const QSize &shownSize = QSize());
 QImage decodePng(const QByteArray &data, const QSize &shownSize = QSize());
+// With libtiff, its work is done in the TIFF module (see core/module.h),
+// loaded at the first TIFF; a module that cannot be loaded throws its Error.
 QImage decodeTiff(const QByteArray &data, const QSize &shownSize = QSize());
+#ifdef LIRANA_HAVE_TIFF
+QImage decodeTiffWithLibtiff(const QByteArray &data, const QSize &shownSize);
+struct TiffModule {
+    decltype(&decodeTiffWithLibtiff) decode;
+};
+#endif
 // Through Qt's own image readers, for the formats it decodes well. Qt reads
 // a picture whole before reducing it, so one whose full size needs more than
 // settings::kDecodeMarginBytes is refused.
@@ -47,3 +55,8 @@ QImage fitWithin(QImage picture, const QSize &shownSize);
 QImage withBottomLeftTransparent(QImage bitmap);
 
 } // namespace lirana
+
+#ifdef LIRANA_HAVE_TIFF
+// The TIFF module's entry (also linked into the tests).
+extern "C" const lirana::TiffModule *lirana_tiff_module();
+#endif

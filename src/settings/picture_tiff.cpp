@@ -1,5 +1,5 @@
-// TIFF through libtiff when the build has it, else through Qt's image
-// plugin. libtiff reports errors through a callback that returns, so no jump
+// TIFF through libtiff when the build has it (built into the TIFF module,
+// see decodeTiff), else through Qt's image plugin. libtiff reports errors through a callback that returns, so no jump
 // is needed; the handle-bound handler keeps its English text off stderr.
 
 #include "settings/picture.h"
@@ -108,7 +108,7 @@ bool startsAtTheBottom(uint16_t orientation)
 
 } // namespace
 
-QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
+QImage decodeTiffWithLibtiff(const QByteArray &data, const QSize &shownSize)
 {
     const auto damaged = [] { return Error(QString::fromUtf8(settings::kDamagedData)); };
     if (!isTiff(data))
@@ -193,3 +193,11 @@ QImage decodeTiff(const QByteArray &data, const QSize &shownSize)
 #endif
 
 } // namespace lirana
+
+#ifdef LIRANA_HAVE_TIFF
+extern "C" const lirana::TiffModule *lirana_tiff_module()
+{
+    static const lirana::TiffModule module{&lirana::decodeTiffWithLibtiff};
+    return &module;
+}
+#endif
