@@ -59,7 +59,7 @@ for _ in $(seq "$runs"); do
 done
 echo "load average after: $(cat /proc/loadavg)"
 label() { # who text -> the text with the video path(s) the side took
-  printf '%s [path %s]' "$2" "$(echo ${used[$1]})"
+  printf '%s [path %s]' "$2" "$(echo ${used[$1]/none/unmarked})"
 }
 echo "== exec to first paint, ms ($runs runs each, in turn)"
 bench_stats t_ours_gl "$(label ours_gl "ours, LIRANA_VIDEO=gl")" ${ms[ours_gl]}
@@ -87,15 +87,23 @@ bench_ratio "ratio memory JPEG cover / default cover" "$m_jpeg" "$m_ours_sw"
 bench_ratio "ratio memory PNG cover / default cover" "$m_png" "$m_ours_sw"
 
 echo "== the dynamic linker's statistics, one start each on the software path"
-linker_stats() { # label command... : libraries loaded, relocations, linker time
-  local out="$work/ld.$1" label="$1"; shift
-  LD_DEBUG=statistics LD_DEBUG_OUTPUT="$out" bench_first_paint "$log" "$@" >/dev/null
-  awk -v l="$label" '
-    /total startup time in dynamic loader/ { t = $0; sub(/.*loader: */, "", t) }
-    /number of relocations:/ && !r { r = $NF }
-    /number of relocations from cache:/ && !c { c = $NF }
-    /number of objects in load scope|number of loaded objects/ { o = $NF }
-    END { printf "%-10s linker %s, relocations %s (%s from cache), objects loaded %s\n", l, t, r, c, o }' "$out".*
+linker_stats() { # label command... : the linker's time and relocations, shared objects mapped
+  local out="$work/ld.$1" label="$1" objects; shift
+  rm -f "$out".*
+  LD_DEBUG=statistics LD_DEBUG_OUTPUT="$out" bench_run_to_mark "$log" cover "$@"
+  objects=$(awk '$6 ~ /\.so/ { print $6 }' "/proc/$pid/maps" | sort -u | wc -l)
+  kill $pid; wait $pid 2>/dev/null || true
+  # One file per process: the program's is the one with the most relocations.
+  for f in "$out".*; do
+    awk '/total startup time in dynamic loader/ { t = $(NF - 1) }
+         /number of relocations:/ && !r { r = $NF }
+         /number of relative relocations:/ && !rr { rr = $NF }
+         END { print r + 0, t + 0, rr + 0 }' "$f"
+  done | sort -n | tail -1 | {
+    read -r r t rr
+    printf '%-10s linker %.1f Mcycles, %s relocations and %s relative ones, %s shared objects mapped\n' \
+      "$label" "$(awk -v t="$t" 'BEGIN { print t / 1e6 }')" "$r" "$rr" "$objects"
+  }
 }
 LIRANA_VIDEO=sw linker_stats ours "$program/Lirana"
 BARE_VIDEO=sw linker_stats bare "$bare"

@@ -55,6 +55,9 @@ inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 // for: the list in use stays until the new one arrives, so the window
 // never stands still the length of a frame for a read.
 inline constexpr int kFirstReadMs = 30;
+// Reads of at least this many songs are freed off the window's thread, once
+// a new read has replaced them (some 10 ms for 100,000 songs here).
+inline constexpr int kFreeElsewhereSongs = 5000;
 // How often the count line follows a read in progress.
 inline constexpr int kReadProgressMs = 100;
 // Folders put under watch (or taken off it) per turn of the event loop.

@@ -5,6 +5,9 @@
 
 #include <QLocale>
 #include <QSet>
+#include <QThreadPool>
+
+#include <utility>
 
 namespace lirana {
 
@@ -99,13 +102,24 @@ void SongLibrary::adopt(std::shared_ptr<const Library> library)
                          || library->truncated != library_->truncated
                          || library->foldersCapped != library_->foldersCapped
                          || library->longPaths != library_->longPaths;
-    library_ = std::move(library);
-    if (!changed)
+    std::shared_ptr<const Library> old = std::exchange(library_, std::move(library));
+    if (changed) {
+        if (searching())
+            filter(false);
+        watchFolders();
+        emit libraryChanged();
+    }
+    letGo(std::move(old));
+}
+
+void SongLibrary::letGo(std::shared_ptr<const Library> old)
+{
+    // Freeing the names of a large read takes the window a frame's time or
+    // more: the last hold on it is let go on a pooled thread. A read still
+    // held elsewhere (the list box's, a phone's search) goes when they let go.
+    if (old.use_count() != 1 || old->entries.size() < L::kFreeElsewhereSongs)
         return;
-    if (searching())
-        filter(false);
-    watchFolders();
-    emit libraryChanged();
+    QThreadPool::globalInstance()->start([old = std::move(old)]() mutable { old.reset(); });
 }
 
 QString SongLibrary::statusText() const

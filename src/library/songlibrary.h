@@ -81,6 +81,7 @@ signals:
 private:
     void startRead(const QString &folder);
     void adopt(std::shared_ptr<const Library> library);
+    void letGo(std::shared_ptr<const Library> old);
     void filter(bool narrowing);
     void watchFolders();
     void watchSlice();

@@ -146,6 +146,7 @@ TEST_F(PlaylistFolder, SongsCopiedInAndRemovedAreFollowedAndTheSelectionStays)
 TEST_F(PlaylistFolder, SongsOfADownloadRunPlayAtTheNextNext)
 {
     start({});
+    ASSERT_SOON(!list().reading());
     ASSERT_EQ(list().lineCount(), 0);
     touch(song("fandel-prueba01.mp4"));
     touch(song("fandel-prueba02.mp4"));

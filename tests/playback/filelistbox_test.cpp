@@ -23,6 +23,7 @@ protected:
         lirana::test::populate(dir.path(), {"alfa.mp4", "beta.mp4", "gamma.mp4", "nota.txt"});
         box.resize(411, 223);
         box.ApplyFilePath(dir.path());
+        ASSERT_SOON(!box.reading());
     }
 
     QStringList lines() const
