@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "download/downloadconstants.h"
 #include "download/fetch.h"
+#include "download/ftpclient.h"
 #include "download/progress.h"
 #include "fixtures.h"
 #include "ftpservers.h"

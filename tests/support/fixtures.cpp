@@ -30,9 +30,14 @@ TempProgramFolder::TempProgramFolder(bool withMedia)
 
 QString TempProgramFolder::installProgram() const
 {
+    // The executable and the modules it loads from its own folder.
+    const QStringList modules = QDir(QStringLiteral(LIRANA_PROGRAM_DIR)).entryList({QStringLiteral("*.so")}, QDir::Files);
+    for (const QString &name : QStringList{QStringLiteral("Lirana")} + modules) {
+        const QString target = file(name);
+        QFile::remove(target);
+        QFile::copy(QStringLiteral(LIRANA_PROGRAM_DIR "/") + name, target);
+    }
     const QString target = file(QStringLiteral("Lirana"));
-    QFile::remove(target);
-    QFile::copy(QStringLiteral(LIRANA_PROGRAM_DIR "/Lirana"), target);
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
     return target;
 }
