@@ -128,13 +128,12 @@ constexpr qsizetype kBatchSongs = 2048;
 // so that a large library's keys cost little more than the walk itself.
 class KeyMaker {
 public:
-    explicit KeyMaker(LibraryReadControl *control) : control_(control)
-    {
-        thread_ = std::thread([this] { run(); });
-    }
+    explicit KeyMaker(LibraryReadControl *control) : control_(control) {}
     ~KeyMaker() { finish(); }
 
-    void add(QStringList entries)
+    // A whole batch starts the thread; a folder of fewer songs is keyed on
+    // the calling thread, as quickly as a thread would start.
+    void add(QStringList entries, bool whole)
     {
         auto batch = std::make_unique<Batch>();
         batch->entries = std::move(entries);
@@ -142,6 +141,8 @@ public:
             const std::lock_guard<std::mutex> lock(mutex_);
             queue_.push_back(std::move(batch));
         }
+        if (whole && !thread_.joinable())
+            thread_ = std::thread([this] { run(); });
         wake_.notify_one();
     }
 
@@ -149,14 +150,15 @@ public:
     // stand in the order they were given.
     std::vector<std::unique_ptr<Batch>> &finish()
     {
-        if (thread_.joinable()) {
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                closed_ = true;
-            }
-            wake_.notify_one();
-            thread_.join();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
         }
+        wake_.notify_one();
+        if (thread_.joinable())
+            thread_.join();
+        else
+            run();
         return done_;
     }
 
@@ -282,7 +284,7 @@ struct Walk {
         batch.append(relative);
         ++songs;
         if (batch.size() >= kBatchSongs) {
-            keyMaker.add(std::move(batch));
+            keyMaker.add(std::move(batch), true);
             batch = QStringList();
             batch.reserve(kBatchSongs);
         }
@@ -330,7 +332,7 @@ struct Walk {
                 pending.push_back(std::move(*it));
         }
         if (!batch.isEmpty())
-            keyMaker.add(std::move(batch));
+            keyMaker.add(std::move(batch), false);
         batch = QStringList();
     }
 
