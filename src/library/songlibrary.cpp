@@ -13,7 +13,10 @@ namespace lirana {
 
 namespace L = library;
 
-SongLibrary::SongLibrary(QObject *parent) : QObject(parent), firstReadMs_(L::kFirstReadMs)
+SongLibrary::SongLibrary(QObject *parent) : QObject(parent), firstReadMs_(L::kFirstReadMs),
+      // Next and the jumps step in the folder just named: a later read of a
+      // small folder must be in use when apply returns too.
+      laterReadMs_(L::kFirstReadMs)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(L::kFolderSettleMs);

@@ -151,7 +151,6 @@ TEST_F(PlaylistFolder, SongsOfADownloadRunPlayAtTheNextNext)
     touch(song("fandel-prueba01.mp4"));
     touch(song("fandel-prueba02.mp4"));
     f.form->CargaPruebas();
-    EXPECT_TRUE(list().reading());
     ASSERT_SOON(!list().reading());
     EXPECT_EQ(list().lineCount(), 2);
     QTest::keyClick(window(), 's');

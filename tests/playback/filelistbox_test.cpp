@@ -107,9 +107,6 @@ TEST_F(FileListBoxTest, ChangingFolderShowsTheNewEntries)
     QTemporaryDir other;
     lirana::test::populate(other.path(), {"zeta.mp4"});
     box.ApplyFilePath(other.path());
-    // The lines in use stay until the new read is done.
-    EXPECT_EQ(lines(), QStringList({"alfa.mp4", "beta.mp4", "gamma.mp4"}));
-    EXPECT_EQ(box.ItemIndex(), 0);
     ASSERT_SOON(!box.reading());
     EXPECT_EQ(lines(), QStringList({"zeta.mp4"}));
     EXPECT_EQ(box.ItemIndex(), -1);
