@@ -49,11 +49,9 @@ inline constexpr int kFolderSettleMs = 250;
 // Shown when a folder text names no folder; %1 is the resolved path.
 inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 
-// How long the window waits for the first read, while nothing is listed
-// yet (at start, before the window is painted): a small folder shows with
-// its songs, never as an empty list first. Later reads are never waited
-// for: the list in use stays until the new one arrives, so the window
-// never stands still the length of a frame for a read.
+// How long the window waits for a folder read before it goes on with the
+// list in use: a read done by then is listed at once (Next steps in the
+// folder just named), a larger one when it is done.
 inline constexpr int kFirstReadMs = 30;
 // Reads of at least this many songs are freed off the window's thread, once
 // a new read has replaced them (some 10 ms for 100,000 songs here).

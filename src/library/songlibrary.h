@@ -99,8 +99,8 @@ private:
     QTimer progress_;  // the count while a read runs
     QString query_;    // searchKey of the search text
     std::vector<int> found_;
-    int firstReadMs_;      // while nothing is listed yet
-    int laterReadMs_ = 0;  // while a list is shown
+    int firstReadMs_;  // while nothing is listed yet
+    int laterReadMs_;  // while a list is shown
 };
 
 } // namespace lirana
