@@ -169,6 +169,10 @@ void TForm1::buildParts()
                              requestsPage},
                             this);
     addCommands(phones->commands());
+    // A request's song starts in the key asked for it; a key moved while a
+    // queued singer sings stays with that singer's song.
+    connect(transport, &Transport::songLoaded, sound, &SoundPart::songLoaded);
+    connect(sound, &SoundPart::keyMoved, phones, &PhonesPart::keyMoved);
 
     // The singers' window stands for the video area, below the title bar.
     const QRect videoArea = video ? video->geometry() : L::kCoverRect;

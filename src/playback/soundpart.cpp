@@ -4,6 +4,7 @@
 #include "playback/audiofilters.h"
 #include "playback/playbackconstants.h"
 #include "playback/titlebanner.h"
+#include "playback/transport.h"
 #include "playback/videoplayer.h"
 #include "playback/volumelevel.h"
 #include "widgets/controls.h"
@@ -81,12 +82,26 @@ void SoundPart::moveKey(int semitones)
     // next song starts in its own key, so none is made or shown.
     if (!player_ || !player_->hasSong())
         return;
+    const int before = player_->keyShift();
     try {
-        player_->setKeyShift(clampKeyShift(player_->keyShift() + semitones));
+        player_->setKeyShift(clampKeyShift(before + semitones));
     } catch (...) {
         // Not reported: the song stays in the key shown below.
     }
     showNotice(keyShiftCaption(player_->keyShift()), kKeyIndicatorMs);
+    if (player_->keyShift() != before)
+        emit keyMoved(player_->keyShift());
+}
+
+void SoundPart::songLoaded(const Song &song)
+{
+    if (!player_ || song.key == 0)
+        return;
+    try {
+        player_->setKeyShift(clampKeyShift(song.key));
+    } catch (...) {
+        // Not reported: the song plays in its own key, as keyShift() says.
+    }
 }
 
 void SoundPart::volumeDown()

@@ -20,6 +20,7 @@ namespace lirana {
 class Panel;
 class SettingSwitch;
 class VideoPlayer;
+struct Song;
 
 class SoundPart : public QObject {
     Q_OBJECT
@@ -53,6 +54,12 @@ public:
     // wider than itself, and a caption wider than the room goes on over more
     // lines. It takes the size of the window it is in (see roomScale).
     void showNotice(const QString &caption, int ms);
+    // A song just handed to the player starts in the key asked for it.
+    void songLoaded(const Song &song);
+
+signals:
+    // The host moved the key of the song playing; semitones is the new key.
+    void keyMoved(int semitones);
 
 private:
     void moveKey(int semitones);

@@ -330,11 +330,17 @@ const QByteArray &PhoneRouter::queueJson()
     if (queueJsonVersion_ != queue_.version()) {
         QJsonArray list;
         int turn = 0;
-        for (const QueueEntry &e : queue_.entries())
+        for (const QueueEntry &e : queue_.entries()) {
+            // A held singer's turn is where they would sing if released.
+            const bool held = queue_.isHeld(e.singer);
             list.append(QJsonObject{{QStringLiteral("id"), qint64(e.id)},
                                     {QStringLiteral("cantante"), e.singer},
                                     {QStringLiteral("cancion"), songTitle(e.entry)},
-                                    {QStringLiteral("turno"), ++turn}});
+                                    {QStringLiteral("turno"), turn + 1},
+                                    {QStringLiteral("en_espera"), held}});
+            if (!held)
+                ++turn;
+        }
         queueJson_ = QJsonDocument(list).toJson(QJsonDocument::Compact);
         queueJsonVersion_ = queue_.version();
     }

@@ -11,6 +11,7 @@
 #include "requests/phonerouter.h"
 #include "requests/phoneserver.h"
 #include "requests/phonesscreen.h"
+#include "requests/queuepanel.h"
 #include "requests/requestsconstants.h"
 #include "requests/songqueue.h"
 #include "widgets/controls.h"
@@ -109,6 +110,8 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     });
     ButtonNuevaClave = rowButton(kNewKeyCaption, kNewKeyButtonRect, switchRow);
     ButtonNuevaClave->setEnabled(false);
+    ButtonCola = rowButton(kConsoleOpenCaption, kConsoleOpenButtonRect, switchRow);
+    ButtonCola->setEnabled(false);
 
     // The queue's row, shown only while the switch is on.
     queueRow_ = addRow(needs.page, kQueueRowHeight);
@@ -137,6 +140,9 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     singerFont_ = PanelCanta->font();
     PanelCanta->setCaptionAlignment(Qt::AlignCenter);
     PanelCanta->hide();
+    // The host's console: over the host's window, never one of the room's widgets.
+    PanelCola = new QueuePanel(*cola_, [songs] { return songs->library(); }, dialogs_, room_);
+
     TimerCanta = new QTimer(this);
     TimerCanta->setSingleShot(true);
     TimerCanta->setInterval(kSingerBannerMs);
@@ -149,13 +155,19 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     click(ButtonQuitar, &PhonesPart::ButtonQuitarClick);
     click(ButtonPrimero, &PhonesPart::ButtonPrimeroClick);
     click(ButtonNuevaNoche, &PhonesPart::ButtonNuevaNocheClick);
+    click(ButtonCola, &PhonesPart::toggleConsole);
     connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
     coverWatch_ = std::make_unique<VisibilityWatch>(cover_, [this] { updateScreen(); });
     connect(transport_, &Transport::songStarted, this, [this](const Song &song) {
+        playing_.reset();
         if (song.request != 0 && song.request == handedOver_) {
             handedOver_ = 0;
             handedClock_.start();
-            cola_->takeSung(song.request);
+            playing_ = cola_->takeSung(song.request);
+        } else if (server_->isListening()) {
+            // The night's history holds every song; with the switch off the
+            // queue's file is left as it was.
+            cola_->noteSung(song.path);
         }
         betweenSongs_ = false;
         // The way in asked for over a song goes when the next one starts.
@@ -184,7 +196,8 @@ PhonesPart::~PhonesPart()
 
 QList<CommandKey> PhonesPart::commands()
 {
-    return {{kScreenButtonCaption, kScreenButtonRect, [this] { toggleScreen(); }}};
+    return {{kScreenButtonCaption, kScreenButtonRect, [this] { toggleScreen(); }},
+            {kConsoleButtonCaption, kConsoleKeyRect, [this] { toggleConsole(); }}};
 }
 
 void PhonesPart::loadQueue()
@@ -222,7 +235,9 @@ bool PhonesPart::start()
         return false;
     }
     pageUrl_ = pageUrl(place_, router_->key());
+    cola_->setRepeatMinutes(readRepeatMinutes(folder_ + QLatin1String(kServerSettingFile)));
     ButtonNuevaClave->setEnabled(true);
+    ButtonCola->setEnabled(true);
     // Its page keeps its height: the row shows or hides in it.
     queueRow_->show();
     updateScreen();
@@ -235,6 +250,8 @@ void PhonesPart::stop()
     pageUrl_.clear();
     screenAsked_ = false;
     ButtonNuevaClave->setEnabled(false);
+    ButtonCola->setEnabled(false);
+    PanelCola->close();
     queueRow_->hide();
     PanelCanta->hide();
     updateScreen();
@@ -278,9 +295,28 @@ void PhonesPart::toggleScreen()
     updateScreen();
 }
 
+void PhonesPart::toggleConsole()
+{
+    if (PanelCola->isVisible())
+        PanelCola->close();
+    else if (server_->isListening())
+        PanelCola->open();
+}
+
+void PhonesPart::keyMoved(int semitones)
+{
+    const Song now = transport_->current();
+    if (now.path.isEmpty())
+        return;
+    if (playing_ && now.request == playing_->id)
+        cola_->keepKey(playing_->singer, playing_->folder, playing_->entry, semitones);
+    else if (server_->isListening())
+        cola_->setLastSungKey(semitones);
+}
+
 bool PhonesPart::leads() const
 {
-    return server_->isListening() && !cola_->isEmpty();
+    return server_->isListening() && cola_->next();
 }
 
 std::optional<QueueEntry> PhonesPart::playNext()
@@ -292,14 +328,15 @@ std::optional<QueueEntry> PhonesPart::playNext()
     // One handed over a while ago whose song never started cannot be played.
     if (handedOver_ != 0)
         cola_->remove(std::exchange(handedOver_, 0));
-    while (!cola_->isEmpty()) {
-        const QueueEntry next = cola_->entries().first();
+    while (const QueueEntry *first = cola_->next()) {
+        const QueueEntry next = *first;
         // Set first: the player may say the song started before start() returns.
         handedOver_ = next.id;
         handedClock_.start();
         Transport::Outcome outcome;
         try {
-            outcome = transport_->start({entryPath(next.folder, next.entry), Song::Origin::Queue, next.singer, next.id});
+            outcome = transport_->start(
+                {entryPath(next.folder, next.entry), Song::Origin::Queue, next.singer, next.id, next.key});
         } catch (...) {
             // Said by the caller; the request stays first for the host to decide.
             handedOver_ = 0;
@@ -372,10 +409,13 @@ void PhonesPart::showQueue()
         item->setData(Qt::UserRole, e.id);
         if (e.id == current)
             ListBoxCola->setCurrentItem(item);
-        if (next.size() < kScreenSingers)
+        // The room sees who sings next: a singer on hold is passed over.
+        if (next.size() < kScreenSingers && !cola_->isHeld(e.singer))
             next.append({e.singer, title});
     }
     PanelPedidos->setNext(next);
+    if (PanelCola->isVisible())
+        PanelCola->refresh();
     updateScreen();
 }
 
@@ -385,7 +425,7 @@ void PhonesPart::updateScreen()
     // Over the cover while it shows, over the video when asked for, and in
     // place of black between songs while someone waits to sing.
     const bool on = server_->isListening();
-    const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && !cola_->isEmpty()));
+    const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && cola_->next()));
     PanelPedidos->setVisible(shown);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/savereport.h"
 #include "requests/serverplace.h"
+#include "requests/songqueue.h"
 #include "widgets/speedbutton.h"
 
 #include <QElapsedTimer>
@@ -37,6 +38,7 @@ struct Song;
 namespace requests {
 class PhoneRouter;
 class PhoneServer;
+class QueuePanel;
 class SongQueue;
 struct QueueEntry;
 } // namespace requests
@@ -68,6 +70,8 @@ public:
     QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
     QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
     QPushButton *ButtonNuevaNoche = nullptr;  // turns counted afresh, after a question
+    QPushButton *ButtonCola = nullptr;     // opens the console, as "c" does
+    requests::QueuePanel *PanelCola = nullptr;  // the host's console of the rotation; never lent
     PhonesScreen *PanelPedidos = nullptr;  // the way in: QR code, address, next singers
     Panel *PanelCanta = nullptr;           // "Canta: Ana — Tema"
     QTimer *TimerCanta = nullptr;
@@ -77,12 +81,16 @@ public:
     void ButtonPrimeroClick();
     void ButtonNuevaNocheClick();
     void toggleScreen();  // "q"
+    void toggleConsole(); // "c"
+    // The host moved the key of the song playing: a queued singer's song
+    // keeps it for tonight, and the history shows it.
+    void keyMoved(int semitones);
     // "Canta: Ana — Tema" at the bottom of the room for a few seconds, as
     // large as the window it is in makes the room's banners.
     void showSinger(const QString &singer, const QString &song);
 
-    // Whether the switch is on and the queue holds songs: "s" then sings
-    // the next request.
+    // Whether the switch is on and the queue holds a song of a singer not
+    // on hold: "s" then sings the next request.
     bool leads() const;
     // Starts the next request whose song is still there; what it started,
     // or nothing when none was. The request leaves the queue, sung, when
@@ -119,6 +127,7 @@ private:
     QString pageUrl_;
     SaveReport queueSaves_;
     quint64 handedOver_ = 0;     // the request whose song the player has not started yet
+    std::optional<requests::QueueEntry> playing_;  // the request whose song plays now
     QElapsedTimer handedClock_;  // since the last request was handed over, or its song started
     bool screenAsked_ = false;   // "q" shows the way-in screen over the video
     bool betweenSongs_ = false;  // a song ended and the next has not started

@@ -5,6 +5,8 @@
 #include <QNetworkInterface>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace lirana::requests {
 
 std::variant<ServerPlace, QString> readServerPlace(const QString &iniPath)
@@ -34,6 +36,17 @@ std::variant<ServerPlace, QString> readServerPlace(const QString &iniPath)
         return QString::fromUtf8(kBadAddressText).arg(addressText);
     }
     return place;
+}
+
+int readRepeatMinutes(const QString &iniPath)
+{
+    QSettings ini(iniPath, QSettings::IniFormat);
+    ini.beginGroup(QLatin1String(kServerSection));
+    bool ok = false;
+    const int minutes = ini.value(QLatin1String(kRepeatMinutesKey)).toString().trimmed().toInt(&ok);
+    if (!ok || minutes < 0)
+        return kDefaultRepeatMinutes;
+    return std::min(minutes, kMaxRepeatMinutes);
 }
 
 QHostAddress firstNetworkAddress()

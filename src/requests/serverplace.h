@@ -20,6 +20,11 @@ struct ServerPlace {
 // Spanish text the host sees.
 std::variant<ServerPlace, QString> readServerPlace(const QString &iniPath);
 
+// The minutes within which a song sung is refused again
+// (repetir_minutos=, 0: never), from the same section; the default (60)
+// when it is missing or no whole number, at most a night.
+int readRepeatMinutes(const QString &iniPath);
+
 // The first IPv4 address, other than loopback, of a network interface that
 // is up and running; null when there is none.
 QHostAddress firstNetworkAddress();

@@ -21,6 +21,7 @@
     unaAntes: "Te toca en 1 canción",
     antes: (n) => "Te toca en " + n + " canciones",
     retirar: "Retirar",
+    enEspera: "En espera",
     faltaNombre: "Escribe tu nombre antes de pedir.",
     pedida: (t) => "Pedida: " + t,
     retirada: (t) => "Retirada: " + t,
@@ -175,6 +176,11 @@
       }
       que.append(document.createTextNode(pedido.cancion));
       fila.append(que);
+      // A held singer keeps their place but is passed over for now.
+      if (pedido.en_espera === true) {
+        fila.classList.add("espera");
+        fila.append(elemento("span", "en-espera", TEXTO.enEspera));
+      }
       listaCola.append(fila);
       if (mio) listaMios.append(filaMia(mio, pedido));
     }
@@ -186,7 +192,8 @@
     const fila = elemento("li");
     const texto = elemento("div", "texto");
     texto.append(elemento("div", "titulo", pedido.cancion),
-                 elemento("div", "turno", textoTurno(pedido.turno)));
+                 elemento("div", "turno",
+                          pedido.en_espera === true ? TEXTO.enEspera : textoTurno(pedido.turno)));
     const boton = elemento("button", "retirar", TEXTO.retirar);
     boton.type = "button";
     boton.addEventListener("click", () => retirar(mio, pedido.cancion, boton));
