@@ -1,8 +1,9 @@
 // The host's console on a long night: a queue of 300 requests from 100
 // singers, 1,000 songs sung before. Times each console action (add, hold,
-// release, move, remove) from the click's function until the queue's list
-// has been redrawn on the screen's buffer. Prints one line per action:
-// "ACTION p50 p99 max" in milliseconds.
+// release, move, remove) from the click's function, through the queue's
+// file saved, until the queue's list has been redrawn on the screen's buffer. Prints one line per action:
+// "ACTION p50 p99 max" in milliseconds; "text" is the queue's file's text
+// alone. ROTATION_NO_SAVE=1 leaves the file out (the redraw alone).
 
 #include "library/library.h"
 #include "requests/queuepanel.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <algorithm>
@@ -66,8 +69,20 @@ int main(int argc, char **argv)
     QWidget window;
     window.resize(860, 600);
     QueuePanel panel(queue, [library] { return library; }, nullptr, &window);
-    // As the phones' part does: every change redraws the open console.
-    queue.setOnChange([&] { panel.refresh(); });
+    // As the phones' part does: every change saves the queue's file and
+    // redraws the open console.
+    QTemporaryDir dir;
+    const bool save = qEnvironmentVariableIsEmpty("ROTATION_NO_SAVE");
+    queue.setOnChange([&] {
+        if (!save) {
+            panel.refresh();
+            return;
+        }
+        QSaveFile file(dir.filePath(QStringLiteral("Cola.txt")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(queue.serialize()) < 0 || !file.commit())
+            std::fprintf(stderr, "not saved\n");
+        panel.refresh();
+    });
     window.show();
     panel.open();
     app.processEvents();
@@ -90,7 +105,11 @@ int main(int argc, char **argv)
         timed("move", [&] { panel.moveBy(idAt(place), -1); });
         timed("remove", [&] { panel.remove(queue.entries().last().id); });
     }
-    std::printf("queue %lld, history %lld\n", qlonglong(queue.entries().size()), qlonglong(queue.history().size()));
+    // The part of a save that is ours: the file's text.
+    for (int i = 0; i < kRounds; ++i)
+        timed("text", [&] { (void)queue.serialize(); });
+    std::printf("queue %lld, history %lld, file %lld bytes\n", qlonglong(queue.entries().size()),
+                qlonglong(queue.history().size()), qlonglong(queue.serialize().size()));
     for (const auto &[action, ms] : times)
         report(action, ms);
     return 0;

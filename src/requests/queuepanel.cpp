@@ -196,18 +196,26 @@ quint64 QueuePanel::selected() const
 void QueuePanel::refresh()
 {
     const quint64 current = selected();
-    // One pass of redrawing: the list is rebuilt whole, without a repaint
-    // per line.
+    // One pass of redrawing, the lines kept and their texts set: a long
+    // queue's change shows within a frame.
     ListBoxTurnos->setUpdatesEnabled(false);
     {
         const QSignalBlocker quiet(ListBoxTurnos);
-        ListBoxTurnos->clear();
-        for (const QueueEntry &e : queue_.entries()) {
-            auto *item = new QListWidgetItem(
-                consoleQueueLine(e, queue_.isHeld(e.singer), estimate_ ? estimate_(e) : QString()), ListBoxTurnos);
+        const QVector<QueueEntry> &entries = queue_.entries();
+        while (ListBoxTurnos->count() > entries.size())
+            delete ListBoxTurnos->takeItem(ListBoxTurnos->count() - 1);
+        while (ListBoxTurnos->count() < entries.size())
+            ListBoxTurnos->addItem(QString());
+        ListBoxTurnos->setCurrentRow(-1);
+        for (int row = 0; row < entries.size(); ++row) {
+            const QueueEntry &e = entries[row];
+            QListWidgetItem *item = ListBoxTurnos->item(row);
+            const QString line = consoleQueueLine(e, queue_.isHeld(e.singer), estimate_ ? estimate_(e) : QString());
+            if (item->text() != line)
+                item->setText(line);
             item->setData(Qt::UserRole, e.id);
             if (e.id == current)
-                ListBoxTurnos->setCurrentItem(item);
+                ListBoxTurnos->setCurrentRow(row);
         }
     }
     ListBoxTurnos->setUpdatesEnabled(true);

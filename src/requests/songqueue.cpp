@@ -111,6 +111,17 @@ QString keptKeyOf(const QString &singerKey, const QString &path)
     return singerKey + QLatin1Char('\n') + path;
 }
 
+int clampedKey(qint64 key);
+QByteArray keyField(int key);
+
+// A history song's line of the file; kept with the song, as a night's
+// history is a long text to write at every change.
+QByteArray historyRecord(const SungSong &h)
+{
+    return "historia\t" + QByteArray::number(h.time) + '\t' + keyField(h.key) + '\t' + encoded(h.singer.toUtf8()) + '\t'
+           + encoded(encodeFileName(h.path)) + '\n';
+}
+
 int clampedKey(qint64 key)
 {
     return int(std::clamp<qint64>(key, kMinRequestKey, kMaxRequestKey));
@@ -375,6 +386,7 @@ void SongQueue::keepKey(const QString &singer, const QString &folder, const QStr
     keptKeys_.insert(keptKeyOf(singerKey, songPath(folder, entry)), {clampedKey(key), clock_()});
     if (!history_.isEmpty()) {
         history_.last().key = clampedKey(key);
+        historyRecords_.last() = historyRecord(history_.last());
         ++historyVersion_;
     }
     changed();
@@ -391,14 +403,18 @@ void SongQueue::setLastSungKey(int key)
     if (history_.isEmpty() || history_.last().key == clampedKey(key))
         return;
     history_.last().key = clampedKey(key);
+    historyRecords_.last() = historyRecord(history_.last());
     ++historyVersion_;
     changed();
 }
 
 void SongQueue::addHistory(SungSong song)
 {
-    if (history_.size() >= kMaxHistory)
+    if (history_.size() >= kMaxHistory) {
         history_.removeFirst();
+        historyRecords_.removeFirst();
+    }
+    historyRecords_.append(historyRecord(song));
     history_.append(std::move(song));
     ++historyVersion_;
 }
@@ -416,6 +432,7 @@ void SongQueue::newNight()
 {
     sung_.clear();
     history_.clear();
+    historyRecords_.clear();
     ++historyVersion_;
     keptKeys_.clear();
     for (const QString &key : waitingSingers())
@@ -521,9 +538,8 @@ QByteArray SongQueue::serialize() const
         out += "guardado\t" + QByteArray::number(keptKeys_[k].time) + '\t' + keyField(keptKeys_[k].key) + '\t'
                + encoded(k.left(cut).toUtf8()) + '\t' + encoded(encodeFileName(k.mid(cut + 1))) + '\n';
     }
-    for (const SungSong &h : history_)
-        out += "historia\t" + QByteArray::number(h.time) + '\t' + keyField(h.key) + '\t' + encoded(h.singer.toUtf8())
-               + '\t' + encoded(encodeFileName(h.path)) + '\n';
+    for (const QByteArray &record : historyRecords_)
+        out += record;
     return out;
 }
 
@@ -535,6 +551,7 @@ void SongQueue::load(const QByteArray &text,
     held_.clear();
     keptKeys_.clear();
     history_.clear();
+    historyRecords_.clear();
     ++historyVersion_;
     nextId_ = 1;
     ++version_;

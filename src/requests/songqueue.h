@@ -190,6 +190,7 @@ private:
     };
     QHash<QString, Kept> keptKeys_;   // by keptKeyOf(singer key, path)
     QVector<SungSong> history_;
+    QVector<QByteArray> historyRecords_;   // each song's line of the file
     quint64 historyVersion_ = 1;
     int repeatMinutes_;
     void addHistory(SungSong song);
