@@ -1,6 +1,7 @@
 #include "requests/phonerouter.h"
 
 #include "core/fsname.h"
+#include "requests/queuewaits.h"
 #include "requests/requestsconstants.h"
 
 #include <QFile>
@@ -307,10 +308,14 @@ PhoneReply PhoneRouter::request(const QByteArray &body)
     if (const QString *refused = std::get_if<QString>(&added))
         return error(409, *refused);
     const Added &taken = std::get<Added>(added);
-    return json(201, QJsonDocument(QJsonObject{
-                         {QStringLiteral("id"), qint64(taken.id)},
-                         {QStringLiteral("turno"), taken.turn},
-                         {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}}));
+    QJsonObject answer{{QStringLiteral("id"), qint64(taken.id)},
+                       {QStringLiteral("turno"), taken.turn},
+                       {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}};
+    if (minutes_) {
+        if (const QVector<int> &minutes = minutes_().minutes; taken.turn >= 1 && taken.turn <= minutes.size())
+            answer.insert(QStringLiteral("minutos"), minutes[taken.turn - 1]);
+    }
+    return json(201, QJsonDocument(answer));
 }
 
 PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &body)
@@ -327,16 +332,24 @@ PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &bod
 
 const QByteArray &PhoneRouter::queueJson()
 {
-    if (queueJsonVersion_ != queue_.version()) {
+    const QueueMinutes *minutes = minutes_ ? &minutes_() : nullptr;
+    const quint64 stamp = minutes ? minutes->stamp : 0;
+    if (queueJsonVersion_ != queue_.version() || queueJsonMinutes_ != stamp) {
         QJsonArray list;
         int turn = 0;
-        for (const QueueEntry &e : queue_.entries())
-            list.append(QJsonObject{{QStringLiteral("id"), qint64(e.id)},
-                                    {QStringLiteral("cantante"), e.singer},
-                                    {QStringLiteral("cancion"), songTitle(e.entry)},
-                                    {QStringLiteral("turno"), ++turn}});
+        for (const QueueEntry &e : queue_.entries()) {
+            QJsonObject entry{{QStringLiteral("id"), qint64(e.id)},
+                              {QStringLiteral("cantante"), e.singer},
+                              {QStringLiteral("cancion"), songTitle(e.entry)},
+                              {QStringLiteral("turno"), turn + 1}};
+            if (minutes && turn < minutes->minutes.size())
+                entry.insert(QStringLiteral("minutos"), minutes->minutes[turn]);
+            list.append(entry);
+            ++turn;
+        }
         queueJson_ = QJsonDocument(list).toJson(QJsonDocument::Compact);
         queueJsonVersion_ = queue_.version();
+        queueJsonMinutes_ = stamp;
     }
     return queueJson_;
 }

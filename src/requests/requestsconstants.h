@@ -100,6 +100,11 @@ inline constexpr char kScreenCall[] = "Escanea para pedir tu canción";
 inline constexpr char kScreenHeading[] = "Próximos:";
 inline constexpr char kScreenSeparator[] = " — ";
 
+// A singer's wait in minutes, as the host's queue list says it (the phone's
+// page says it with the same words).
+inline constexpr char kOneMinuteText[] = "un minuto";
+inline constexpr char kMinutesText[] = "unos %1 minutos";
+
 // How long the "Canta:" banner shows at the start of a queued song.
 inline constexpr int kSingerBannerMs = 5000;
 
@@ -112,7 +117,7 @@ namespace lirana::requests {
 // coordinates.
 inline constexpr char kRequestsPage[] = "Pedidos";
 inline constexpr int kSwitchRowHeight = 22;
-inline constexpr QRect kSwitchRect{1, 2, 200, 18};
+inline constexpr QRect kSwitchRect{1, 2, 160, 18};
 inline constexpr QRect kNewKeyButtonRect{313, 0, 98, 22};
 inline constexpr char kNewKeyCaption[] = "Nueva clave";
 inline constexpr int kQueueRowHeight = 84;
@@ -141,6 +146,17 @@ inline constexpr int kRepeatGuardMs = 3000;
 // The banner naming the singer, at the bottom of the video.
 inline constexpr int kSingerBannerHeight = 44;
 inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";
+
+// The line naming who sings next, in the banner's place, and its switch.
+inline constexpr char kNextLineText[] = "Siguiente: %1 — %2";
+inline constexpr char kNextSwitchCaption[] = "Mostrar siguiente";
+inline constexpr char kNextSwitchSettingFile[] = "Config/Siguiente.txt";
+inline constexpr QRect kNextSwitchRect{165, 2, 140, 18};
+// Shown in a song's last seconds, and for a while once "Canta:" has gone.
+inline constexpr double kNextLineEndSeconds = 45;
+inline constexpr double kNextLineStartSeconds = 10;
+// How often the song's place is looked at while the line may be due.
+inline constexpr int kNextLineCheckMs = 250;
 
 inline constexpr char kQueueSaveText[] = "No se pudo guardar la cola de pedidos en %1: %2";
 
