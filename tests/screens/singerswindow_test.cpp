@@ -4,6 +4,7 @@
 
 #include "widgets/focussink.h"
 #include "playback/soundpart.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonespart.h"
 #include "screens/stagepart.h"
 #include "requests/phonesscreen.h"
@@ -59,7 +60,7 @@ void chooseTelevision(TForm1 &form)
 QList<QWidget *> roomWidgets(const TForm1 &form)
 {
     return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.phones->PanelPedidos, form.Panel4, form.phones->PanelCanta,
-            form.sound->PanelTono};
+            form.phones->siguiente->PanelSiguiente, form.sound->PanelTono};
 }
 
 // Where every widget that travels is, and how the window stacks its own.
