@@ -201,7 +201,7 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), QRect(0, 17, 1000, 683));
     EXPECT_EQ(f.form->Panel2->geometry(), QRect(0, 17, 1000, 683));
     EXPECT_EQ(f.form->phones->PanelCanta->geometry().bottom(), 699);
-    EXPECT_EQ(f.form->sound->PanelTono->x(), before.places[5].geometry.x() + 140);
+    EXPECT_EQ(f.form->sound->PanelTono->x(), before.places[roomWidgets(*f.form).indexOf(f.form->sound->PanelTono)].geometry.x() + 140);
     EXPECT_EQ(f.form->Panel4->geometry(), before.places[3].geometry);
     EXPECT_TRUE(f.form->Panel2->isHidden());
     EXPECT_TRUE(f.form->Panel4->isVisible());
