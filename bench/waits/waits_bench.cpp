@@ -7,7 +7,8 @@
 //   bench_waits serve PORT DIR
 // The page's server with the real router, a queue of 300 requests from 100
 // singers over DIR's songs, their lengths read as in the program, and a
-// 4-minute song playing from the start: every estado carries the minutes.
+// 4-minute song playing from the start: every estado carries the minutes
+// (with "plain" after DIR, the anchor: the same queue without them).
 // Prints the page's address on its first line, then serves until ended.
 
 #include "library/library.h"
@@ -85,7 +86,23 @@ int lengths(const QString &dir)
     return 0;
 }
 
-int serve(quint16 port, const QString &dir)
+int idle(int ms)
+{
+    QElapsedTimer sinceTick;
+    qint64 stall = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { stall = qMax(stall, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
+    QTimer::singleShot(ms, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+    std::printf("stall_ms %lld\n", static_cast<long long>(stall));
+    return 0;
+}
+
+int serve(quint16 port, const QString &dir, bool withMinutes)
 {
     const QStringList songs = songsIn(dir);
     auto library = std::make_shared<Library>();
@@ -111,7 +128,8 @@ int serve(quint16 port, const QString &dir)
     waits.queueChanged();
     PhoneRouter router(queue, [shared] { return shared; }, [] { return NowSinging{"Ana", "Tema"}; });
     router.setKey(newRoomKey());
-    router.setMinutes([&]() -> const QueueMinutes & { return waits.minutes(); });
+    if (withMinutes)
+        router.setMinutes([&]() -> const QueueMinutes & { return waits.minutes(); });
     PhoneServer server(router);
     QString error;
     if (!server.start(QHostAddress::LocalHost, port, &error)) {
@@ -141,8 +159,10 @@ int main(int argc, char **argv)
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "lengths" && argc == 3)
         return lengths(QString::fromLocal8Bit(argv[2]));
-    if (mode == "serve" && argc == 4)
-        return serve(quint16(QByteArray(argv[2]).toUInt()), QString::fromLocal8Bit(argv[3]));
-    std::fprintf(stderr, "usage: bench_waits lengths DIR | bench_waits serve PORT DIR\n");
+    if (mode == "idle" && argc == 3)
+        return idle(QByteArray(argv[2]).toInt());
+    if (mode == "serve" && (argc == 4 || (argc == 5 && QByteArray(argv[4]) == "plain")))
+        return serve(quint16(QByteArray(argv[2]).toUInt()), QString::fromLocal8Bit(argv[3]), argc == 4);
+    std::fprintf(stderr, "usage: bench_waits lengths DIR | idle MS | serve PORT DIR [plain]\n");
     return 2;
 }
