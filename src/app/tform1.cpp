@@ -13,6 +13,7 @@
 #include "playback/playbackconstants.h"
 #include "playback/soundpart.h"
 #include "playback/transport.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonespart.h"
 #include "requests/phonesscreen.h"
 #include "requests/requestsconstants.h"
@@ -176,7 +177,8 @@ void TForm1::buildParts()
 
     // The singers' window stands for the video area, below the title bar.
     const QRect videoArea = video ? video->geometry() : L::kCoverRect;
-    const QList<QWidget *> room = {video, Panel2, phones->PanelPedidos, Panel4, phones->PanelCanta, sound->PanelTono};
+    const QList<QWidget *> room = {video,   Panel2, phones->PanelPedidos, Panel4, phones->PanelCanta,
+                                   phones->siguiente->PanelSiguiente, sound->PanelTono};
     stage = new StagePart({folder, this, WindowsMediaPlayer1, videoArea, Panel2, Button4, room, screensPage}, this);
     connect(stage, &StagePart::returned, this, &TForm1::stackControls);
     connect(stage, &StagePart::changed, phones, &PhonesPart::updateScreen);
@@ -313,7 +315,8 @@ void TForm1::stackControls()
     // The stage is gone already when it gives the room's widgets back as the window closes.
     QWidget *console = stage ? stage->PanelConsola : nullptr;
     const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phones->PanelPedidos, Panel4,
-                                    phones->PanelCanta, sound->PanelTono, Panel17, Memo1, Panel5, Panel3};
+                                    phones->PanelCanta, phones->siguiente->PanelSiguiente, sound->PanelTono, Panel17,
+                                    Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();

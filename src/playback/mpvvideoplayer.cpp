@@ -8,6 +8,7 @@
 #include "playback/mp3g.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
+#include "playback/playbackconstants.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // it, no network address; only plain media formats are demuxed. (The
     // player itself adds an MP3+G song's sound: see load.)
     const HardwareDecoding hw = hardwareDecodingFor();
+    static const QByteArray lavfOptions =
+        QByteArray("protocol_whitelist=[file],format_whitelist=[") + playback::kMediaFormats + ']';
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
             {"vo", "libmpv"},        {"hwdec", hw.hwdec}, {"idle", "yes"},
@@ -80,11 +83,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
             {"access-references", "no"}, {"demuxer", "lavf"},
             {"gpu-hwdec-interop", hw.interop},
-            // Media containers and raw streams only (the MPEG-1/2 video of
-            // some ".mpg" files, CD+G graphics); mp3 also for MP3+G sound.
-            {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
-                               "matroska,webm,avi,flv,mpegts,mpeg,mpegvideo,asf,ogg,wav,mp3,aac,"
-                               "flac,cdg]"},
+            // Media containers and raw streams only.
+            {"demuxer-lavf-o", lavfOptions.constData()},
             // The software path scales as mpv's own window does (zimg,
             // lanczos). swscale's fast bilinear filter (sws-allow-zimg=no)
             // would save about an eighth of the CPU, but a bilinear filter
@@ -94,6 +94,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     core_->observe("pause", MPV_FORMAT_FLAG);
     core_->observe("idle-active", MPV_FORMAT_FLAG);
     core_->observe("time-pos", MPV_FORMAT_DOUBLE);
+    core_->observe("duration", MPV_FORMAT_DOUBLE);
     core_->observe("vo-configured", MPV_FORMAT_FLAG);
     core_->observe("volume", MPV_FORMAT_DOUBLE);
     core_->observe("mute", MPV_FORMAT_FLAG);
@@ -178,6 +179,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
         idle_ = flagValue();
     } else if (std::strcmp(p->name, "time-pos") == 0) {
         position_ = known ? *static_cast<double *>(p->data) : -1;
+    } else if (std::strcmp(p->name, "duration") == 0) {
+        duration_ = known ? *static_cast<double *>(p->data) : -1;
     } else if (std::strcmp(p->name, "volume") == 0) {
         if (known)
             volume_ = qRound(*static_cast<double *>(p->data));

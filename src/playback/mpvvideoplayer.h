@@ -48,8 +48,8 @@ public:
     bool muted() const override { return muted_; }
     QWidget *makeMirror(QWidget *parent) override;
 
-    // Playback position in seconds, or a negative value when nothing plays.
-    double position() const { return position_; }
+    double position() const override { return position_; }
+    double duration() const override { return duration_; }
     // The path in use: OpenGL falls back to software when mpv refuses it.
     VideoPath path() const { return path_; }
     // What the video area shows now.
@@ -89,6 +89,7 @@ private:
     int volume_ = 100;
     bool muted_ = false;
     double position_ = -1;
+    double duration_ = -1;
     bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
     bool cdgOptions_ = false;
     QByteArrayList videoOptions_;  // as mpv starts, in the order of kCdgOptions

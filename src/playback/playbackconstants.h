@@ -11,6 +11,25 @@ namespace lirana::playback {
 inline constexpr QLatin1String kUrlScheme{"file://"};
 inline constexpr QLatin1Char kSeparator{'/'};
 
+// The containers and raw streams songs come in (the MPEG-1/2 video of some
+// ".mpg" files, CD+G graphics), mp3 also for MP3+G sound: what the player
+// and the songs' lengths reader open, nothing else.
+inline constexpr char kMediaFormats[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,"
+                                        "mpegvideo,asf,ogg,wav,mp3,aac,flac,cdg";
+
+// Songs' lengths: what a song whose length cannot be read is taken to last;
+// what one read may take, in time and in bytes examined (a length is in a
+// file's first headers, or guessed from its first frames and its size);
+// how often lengths read are handed back to the window, a batch at a time;
+// the reading thread's nice value.
+inline constexpr double kUnknownSongSeconds = 4 * 60;
+inline constexpr int kLengthReadMs = 5000;
+inline constexpr int kLengthProbeBytes = 4 << 20;
+inline constexpr int kLengthBatchMs = 200;
+inline constexpr int kLengthReaderNice = 10;
+// The buffer libavformat reads a zipped song's sound through.
+inline constexpr int kLengthZipBufferBytes = 64 * 1024;
+
 // libmpv's error codes in the program's language; its own texts are English.
 struct MpvErrorText {
     int code;

@@ -42,6 +42,11 @@ public:
     virtual void setMuted(bool muted) { (void)muted; }
     virtual bool muted() const { return false; }
 
+    // Where the song playing is and how long it lasts, in seconds, as the
+    // player last reported them; negative when it does not know.
+    virtual double position() const { return -1; }
+    virtual double duration() const { return -1; }
+
     // A second, smaller view of the player's picture for another window,
     // drawn from the frames this player already decodes (never a second
     // player). The view fills the widget made here, follows each frame as

@@ -7,11 +7,15 @@
 #include "library/library.h"
 #include "library/songlibrary.h"
 #include "playback/playlist.h"
+#include "playback/songlength.h"
 #include "playback/transport.h"
+#include "playback/videoplayer.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonerouter.h"
 #include "requests/phoneserver.h"
 #include "requests/phonesscreen.h"
 #include "requests/queuepanel.h"
+#include "requests/queuewaits.h"
 #include "requests/requestsconstants.h"
 #include "requests/songqueue.h"
 #include "widgets/controls.h"
@@ -96,6 +100,21 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
             return singing;
         });
     router_->setKey(newRoomKey());
+    lengths_ = new SongLengths(this);
+    waits_ = new QueueWaits(
+        *cola_, *lengths_, [](const QueueEntry &e) { return entryPath(e.folder, e.entry); },
+        [this] {
+            // The rest of the song playing: its length as the player knows
+            // it, or as read from its file.
+            const Song now = transport_->current();
+            if (now.path.isEmpty() || !transport_->hasPlayer())
+                return 0.0;
+            const VideoPlayer &player = transport_->player();
+            const double length = player.duration() > 0 ? player.duration() : lengths_->seconds(now.path);
+            return qMax(0.0, length - qMax(0.0, player.position()));
+        },
+        this);
+    router_->setMinutes([this]() -> const QueueMinutes & { return waits_->minutes(); });
     server_ = new PhoneServer(*router_, this);
 
     QWidget *switchRow = addRow(needs.page, kSwitchRowHeight);
@@ -142,10 +161,34 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     PanelCanta->hide();
     // The host's console: over the host's window, never one of the room's widgets.
     PanelCola = new QueuePanel(*cola_, [songs] { return songs->library(); }, dialogs_, room_);
+    // Held singers sing no one's time away; the console's rows tell each
+    // request's wait as the phones do, and follow the song playing.
+    waits_->setHeld([this](const QueueEntry &e) { return cola_->isHeld(e.singer); });
+    PanelCola->setEstimate([this](const QueueEntry &e) { return waits_->rowText(e.id); });
+    const auto refreshConsole = [this] {
+        if (PanelCola->isVisible())
+            PanelCola->refresh();
+    };
+    connect(waits_, &QueueWaits::changed, PanelCola, refreshConsole);
+    auto *consoleClock = new QTimer(this);
+    consoleClock->setInterval(kConsoleRefreshMs);
+    connect(consoleClock, &QTimer::timeout, PanelCola, refreshConsole);
+    consoleClock->start();
 
     TimerCanta = new QTimer(this);
     TimerCanta->setSingleShot(true);
     TimerCanta->setInterval(kSingerBannerMs);
+
+    NextSingerLine::Needs line;
+    line.programFolder = folder_;
+    line.transport = transport_;
+    line.queue = cola_.get();
+    line.waits = waits_;
+    line.room = room_;
+    line.bannerLook = needs.bannerLook;
+    line.singerBanner = PanelCanta;
+    line.switchRow = switchRow;
+    siguiente = new NextSingerLine(line, this);
 
     cola_->setOnChange([this] { queueChanged(); });
     const auto click = [this](QPushButton *button, void (PhonesPart::*handler)()) {
@@ -211,11 +254,13 @@ void PhonesPart::loadQueue()
         return isRegularFile(entryPath(folder, entry));
     });
     showQueue();
+    waits_->queueChanged();
 }
 
 void PhonesPart::load()
 {
     loadQueue();
+    siguiente->load();
     switch_->load();
 }
 
@@ -240,6 +285,7 @@ bool PhonesPart::start()
     ButtonCola->setEnabled(true);
     // Its page keeps its height: the row shows or hides in it.
     queueRow_->show();
+    siguiente->setActive(true);
     updateScreen();
     return true;
 }
@@ -254,6 +300,7 @@ void PhonesPart::stop()
     PanelCola->close();
     queueRow_->hide();
     PanelCanta->hide();
+    siguiente->setActive(false);
     updateScreen();
 }
 
@@ -374,6 +421,8 @@ void PhonesPart::queueChanged()
 {
     saveQueue();
     showQueue();
+    waits_->queueChanged();
+    siguiente->update();
 }
 
 void PhonesPart::saveQueue()

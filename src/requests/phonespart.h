@@ -35,8 +35,12 @@ class SongLibrary;
 class Transport;
 struct Song;
 
+class SongLengths;
+
 namespace requests {
+class NextSingerLine;
 class PhoneRouter;
+class QueueWaits;
 class PhoneServer;
 class QueuePanel;
 class SongQueue;
@@ -73,6 +77,7 @@ public:
     QPushButton *ButtonCola = nullptr;     // opens the console, as "c" does
     requests::QueuePanel *PanelCola = nullptr;  // the host's console of the rotation; never lent
     PhonesScreen *PanelPedidos = nullptr;  // the way in: QR code, address, next singers
+    requests::NextSingerLine *siguiente = nullptr;  // "Siguiente: Luis — Tema" and its switch
     Panel *PanelCanta = nullptr;           // "Canta: Ana — Tema"
     QTimer *TimerCanta = nullptr;
 
@@ -99,6 +104,8 @@ public:
     std::optional<requests::QueueEntry> playNext();
 
     requests::SongQueue &queue() const { return *cola_; }
+    // How long each request waits; where who is held is told.
+    requests::QueueWaits &waits() const { return *waits_; }
     // The page's address with its key; empty while the server is off.
     const QString &pedidosUrl() const { return pageUrl_; }
     // The way-in screen follows what the room sees now (the cover, the stage).
@@ -121,6 +128,8 @@ private:
     QWidget *queueRow_ = nullptr;
     SettingSwitch *switch_ = nullptr;
     std::unique_ptr<requests::SongQueue> cola_;
+    SongLengths *lengths_ = nullptr;
+    requests::QueueWaits *waits_ = nullptr;
     std::unique_ptr<requests::PhoneRouter> router_;
     requests::PhoneServer *server_ = nullptr;
     requests::ServerPlace place_;

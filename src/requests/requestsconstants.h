@@ -113,6 +113,11 @@ inline constexpr char kScreenCall[] = "Escanea para pedir tu canción";
 inline constexpr char kScreenHeading[] = "Próximos:";
 inline constexpr char kScreenSeparator[] = " — ";
 
+// A singer's wait in minutes, as the host's queue list says it (the phone's
+// page says it with the same words).
+inline constexpr char kOneMinuteText[] = "un minuto";
+inline constexpr char kMinutesText[] = "unos %1 minutos";
+
 // How long the "Canta:" banner shows at the start of a queued song.
 inline constexpr int kSingerBannerMs = 5000;
 
@@ -125,7 +130,7 @@ namespace lirana::requests {
 // coordinates.
 inline constexpr char kRequestsPage[] = "Pedidos";
 inline constexpr int kSwitchRowHeight = 22;
-inline constexpr QRect kSwitchRect{1, 2, 200, 18};
+inline constexpr QRect kSwitchRect{1, 2, 130, 18};
 inline constexpr QRect kNewKeyButtonRect{313, 0, 98, 22};
 inline constexpr char kNewKeyCaption[] = "Nueva clave";
 inline constexpr int kQueueRowHeight = 84;
@@ -159,7 +164,7 @@ inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";
 // (inside the 860 x 600 window) and its own.
 inline constexpr char kConsoleButtonCaption[] = "&c";
 inline constexpr QRect kConsoleKeyRect{412, 41, 21, 21};   // below the bar: never seen
-inline constexpr QRect kConsoleOpenButtonRect{222, 0, 84, 22};  // on the phones' page
+inline constexpr QRect kConsoleOpenButtonRect{258, 0, 52, 22};  // on the phones' page
 inline constexpr char kConsoleOpenCaption[] = "Cola";
 inline constexpr QRect kConsoleRect{110, 30, 640, 540};
 inline const QColor kConsoleColor(100, 100, 100);   // the control panel's
@@ -182,6 +187,8 @@ inline constexpr QRect kConsoleFoundRect{8, 310, 624, 84};
 inline constexpr QRect kConsoleHistoryLabelRect{8, 400, 100, 16};
 inline constexpr QRect kConsoleHistoryRect{8, 418, 624, 114};
 inline constexpr char kConsoleTitle[] = "Cola";
+// How often the console's waits follow the song playing.
+inline constexpr int kConsoleRefreshMs = 15000;
 inline constexpr char kMoveUpCaption[] = "Subir";
 inline constexpr char kMoveDownCaption[] = "Bajar";
 inline constexpr char kHoldCaption[] = "En espera";
@@ -199,6 +206,16 @@ inline constexpr char kHeldMark[] = "En espera";
 inline constexpr char kLineGap[] = "   ";
 inline constexpr char kHistoryTimeFormat[] = "HH:mm";
 inline constexpr char kHistoryLine[] = "%1   %2   %3";
+// The line naming who sings next, in the banner's place, and its switch.
+inline constexpr char kNextLineText[] = "Siguiente: %1 — %2";
+inline constexpr char kNextSwitchCaption[] = "Mostrar siguiente";
+inline constexpr char kNextSwitchSettingFile[] = "Config/Siguiente.txt";
+inline constexpr QRect kNextSwitchRect{133, 2, 122, 18};
+// Shown in a song's last seconds, and for a while once "Canta:" has gone.
+inline constexpr double kNextLineEndSeconds = 45;
+inline constexpr double kNextLineStartSeconds = 10;
+// How often the song's place is looked at while the line may be due.
+inline constexpr int kNextLineCheckMs = 250;
 
 inline constexpr char kQueueSaveText[] = "No se pudo guardar la cola de pedidos en %1: %2";
 

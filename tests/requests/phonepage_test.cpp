@@ -35,6 +35,9 @@ constexpr const char *kDriver = LIRANA_SOURCE_DIR "/tests/requests/phonepage.py"
 constexpr const char *kRotationDriver = LIRANA_SOURCE_DIR "/tests/requests/rotation.py";
 // Two browsers starting and a dozen page turns on a loaded two-core machine.
 constexpr int kPhaseMs = 300000;
+// Every song lasts this long: the phones' waits are counted in its minutes
+// (phonepage.py knows it).
+constexpr int kSongSeconds = 160;
 
 bool haveBrowser()
 {
@@ -83,7 +86,7 @@ public:
         form = std::make_unique<RealForm>(
             QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
                         QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
-            30);
+            kSongSeconds, makeLongMp4);
         ASSERT_TRUE(writeServerSettings(form->folder.path(), freePort()));
         form->form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));

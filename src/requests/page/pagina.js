@@ -20,6 +20,8 @@
     siguiente: "¡Eres el siguiente!",
     unaAntes: "Te toca en 1 canción",
     antes: (n) => "Te toca en " + n + " canciones",
+    unMinuto: "un minuto",
+    minutos: (n) => "unos " + n + " minutos",
     retirar: "Retirar",
     enEspera: "En espera",
     faltaNombre: "Escribe tu nombre antes de pedir.",
@@ -133,11 +135,13 @@
                                    esError ? AVISO_ERROR_MS : AVISO_MS);
   }
 
-  function textoTurno(turno) {
+  // "Te toca en 3 canciones (unos 11 minutos)": the wait in minutes when
+  // the karaoke says it.
+  function textoTurno(turno, minutos) {
     const antes = turno - 1;
-    if (antes <= 0) return TEXTO.siguiente;
-    if (antes === 1) return TEXTO.unaAntes;
-    return TEXTO.antes(antes);
+    const texto = antes <= 0 ? TEXTO.siguiente : antes === 1 ? TEXTO.unaAntes : TEXTO.antes(antes);
+    if (!Number.isInteger(minutos) || minutos <= 0) return texto;
+    return texto + " (" + (minutos === 1 ? TEXTO.unMinuto : TEXTO.minutos(minutos)) + ")";
   }
 
   // --- The queue, polled.
@@ -193,7 +197,8 @@
     const texto = elemento("div", "texto");
     texto.append(elemento("div", "titulo", pedido.cancion),
                  elemento("div", "turno",
-                          pedido.en_espera === true ? TEXTO.enEspera : textoTurno(pedido.turno)));
+                          pedido.en_espera === true ? TEXTO.enEspera
+                                                    : textoTurno(pedido.turno, pedido.minutos)));
     const boton = elemento("button", "retirar", TEXTO.retirar);
     boton.type = "button";
     boton.addEventListener("click", () => retirar(mio, pedido.cancion, boton));
@@ -295,7 +300,7 @@
       if (hecho && Number.isInteger(hecho.id) && typeof hecho.secreto === "string")
         guardar(CLAVE_PEDIDOS, misPedidos().concat([{ id: hecho.id, secreto: hecho.secreto }]));
       avisar(TEXTO.pedida(cancion.nombre)
-             + (hecho && Number.isInteger(hecho.turno) ? ". " + textoTurno(hecho.turno) : ""),
+             + (hecho && Number.isInteger(hecho.turno) ? ". " + textoTurno(hecho.turno, hecho.minutos) : ""),
              false);
     } catch (e) {
       avisar(e.message, true);
