@@ -185,7 +185,7 @@ TEST_F(PhonePage, TheHostsRotationIsSeenAndGuardedOnThePhone)
     QTest::keyClick(window.windowHandle(), 'c');
     ASSERT_TRUE(console.isVisible());
     add("Luis", "besame");
-    ASSERT_EQ(lines(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Luis — Bésame"}));
+    ASSERT_EQ(consoleRows(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Luis — Bésame"}));
     console.ListBoxTurnos->setCurrentRow(0);
     console.ButtonEspera->click();
     driver.write("sigue\n");
@@ -194,7 +194,7 @@ TEST_F(PhonePage, TheHostsRotationIsSeenAndGuardedOnThePhone)
     // The host sings the next: Luis, Ana passed over; then she is back.
     QTest::keyClick(window.windowHandle(), 's');
     EXPECT_TRUE(window.WindowsMediaPlayer1->url().endsWith(QStringLiteral("/Bésame.mp4")));
-    ASSERT_SOON_WITHIN(lines(*console.ListBoxTurnos) == QStringList({"Ana — Zamba   En espera"}), 30000);
+    ASSERT_SOON_WITHIN(consoleRows(*console.ListBoxTurnos) == QStringList({"Ana — Zamba   En espera"}), 30000);
     console.ListBoxTurnos->setCurrentRow(0);
     console.ButtonVolver->click();
     driver.write("sigue\n");
@@ -206,7 +206,7 @@ TEST_F(PhonePage, TheHostsRotationIsSeenAndGuardedOnThePhone)
     ASSERT_FALSE(form->dialogs->shown.isEmpty());
     EXPECT_EQ(form->dialogs->shown.last().text,
               QStringLiteral("Esa canción se cantó hace menos de una hora. ¿Agregarla de todos modos?"));
-    EXPECT_EQ(lines(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Eva — Bésame"}));
+    EXPECT_EQ(consoleRows(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Eva — Bésame"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(driver.exitCode(), 0);
     EXPECT_TRUE(form->dialogs->errors().isEmpty()) << form->dialogs->errors().join('\n').toStdString();

@@ -428,9 +428,12 @@ TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
     ASSERT_EQ(console->ListBoxCanciones->count(), 1);
     console->ButtonAgregar->click();
     EXPECT_TRUE(console->EditNombre->text().isEmpty());
-    EXPECT_EQ(lines(*console->ListBoxTurnos),
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
               QStringList({"Ana — Canción de Ana", "Luis — Zamba", "Ana — Cumbia"})) << "his fair place";
-    EXPECT_EQ(lines(*form().phones->ListBoxCola), lines(*console->ListBoxTurnos));
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), consoleRows(*console->ListBoxTurnos));
+    // Each row after the first tells its wait; these songs cannot be read,
+    // so each counts 4 minutes.
+    EXPECT_EQ(lines(*console->ListBoxTurnos).value(1), QStringLiteral("Luis — Zamba   unos 4 minutos"));
 
     // A phone asking for a song waiting is refused with the text it shows.
     const Reply again = ask("Bob", "zamba");
@@ -441,7 +444,7 @@ TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
     console->ListBoxTurnos->setCurrentRow(0);
     EXPECT_FALSE(console->ButtonVolver->isEnabled());
     console->ButtonEspera->click();
-    EXPECT_EQ(lines(*console->ListBoxTurnos),
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
               QStringList({"Ana — Canción de Ana   En espera", "Luis — Zamba", "Ana — Cumbia   En espera"}));
     const QJsonArray queue = http("GET", api("cola")).json().toArray();
     ASSERT_EQ(queue.size(), 3);
@@ -450,7 +453,7 @@ TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
     EXPECT_EQ(queue[1].toObject().value("turno").toInt(), 1);
     QTest::keyClick(window, 's');
     EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
-    EXPECT_EQ(lines(*console->ListBoxTurnos),
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
               QStringList({"Ana — Canción de Ana   En espera", "Ana — Cumbia   En espera"}));
     ASSERT_EQ(console->ListBoxHistoria->count(), 1);
     EXPECT_TRUE(console->ListBoxHistoria->item(0)->text().endsWith("   Luis — Zamba   Tono 0"))
@@ -460,16 +463,16 @@ TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
     EXPECT_TRUE(console->ListBoxHistoria->item(0)->text().endsWith("Tono +1"));
     console->ListBoxTurnos->setCurrentRow(1);
     console->ButtonVolver->click();
-    EXPECT_EQ(lines(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana", "Ana — Cumbia"}));
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana", "Ana — Cumbia"}));
 
     // Moves, and a key set for a request, which starts the song in it.
     console->ButtonSubir->click();
-    EXPECT_EQ(lines(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Ana — Canción de Ana"}));
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Ana — Canción de Ana"}));
     EXPECT_EQ(console->ListBoxTurnos->currentRow(), 0);
     console->ButtonBajar->click();
     console->ListBoxTurnos->setCurrentRow(0);
     console->SpinTono->setValue(-2);
-    EXPECT_EQ(lines(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana   Tono -2", "Ana — Cumbia"}));
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana   Tono -2", "Ana — Cumbia"}));
     fx.player->finish();
     fx.player->calls.clear();
     // A second "s" this soon after a song started would be a double press.
@@ -486,10 +489,10 @@ TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
     ASSERT_EQ(fx.dialogs->shown.size(), 1);
     EXPECT_EQ(fx.dialogs->shown.last().text,
               "Esa canción se cantó hace menos de una hora. ¿Agregarla de todos modos?");
-    EXPECT_EQ(lines(*console->ListBoxTurnos), QStringList({"Ana — Cumbia"}));
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia"}));
     fx.dialogs->answers.enqueue(true);
     console->ButtonAgregar->click();
-    EXPECT_EQ(lines(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Luis — Zamba   Tono +1"}))
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Luis — Zamba   Tono +1"}))
         << "the same singer, in his key for the song";
     EXPECT_EQ(ask("Bob", "cancion de ana").json().toObject().value("error").toString(),
               "Esa canción se cantó hace menos de una hora.");

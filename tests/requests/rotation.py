@@ -54,7 +54,9 @@ def main():
         decir({"fase": 2})
 
         seguir()
-        ana.esperar("ser la siguiente", lambda p: p["mios"] == [["Zamba", SIGUIENTE]])
+        # A song plays now: her wait in minutes follows the words.
+        ana.esperar("ser la siguiente", lambda p: len(p["mios"]) == 1 and p["mios"][0][0] == "Zamba"
+                    and p["mios"][0][1].startswith(SIGUIENTE + " (un"))
         if marcas(ana):
             raise Fallo("Ana sigue en espera: %s" % marcas(ana))
         ana.pedir("besame", "Bésame")

@@ -258,7 +258,7 @@ TEST_F(SongLengthFiles, TheQueuesWaitsOnRealSongs)
     SongQueue queue;
     for (const auto &[singer, song] : {std::pair{"Ana", "Uno.mp4"}, {"Beto", "Dos.mp4"}, {"Caro", "Tres.mp4"},
                                        {"Dani", "Cuatro.mp4"}, {"Eva", "Falta.mp4"}, {"Fito", "Uno.mp4"}})
-        ASSERT_TRUE(std::holds_alternative<Added>(queue.add(singer, songs.path(), song)));
+        ASSERT_TRUE(std::holds_alternative<Added>(queue.add(singer, songs.path(), song, Guards::NoRepeats)));
     SongLengths lengths;
     double remaining = 110;
     QueueWaits waits(
