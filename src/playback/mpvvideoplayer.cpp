@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <mpv/client.h>
+#include <utility>
 
 namespace lirana {
 
@@ -102,6 +103,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
         videoOptions_ << core_->text(option.name).toUtf8();
     makeView(path);
     audio_ = std::make_unique<AudioFilters>(*core_);
+    audio_->onSilentEnd = [this] { endAtSilence(); };
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
@@ -164,7 +166,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
     if (e.event_id == MPV_EVENT_END_FILE) {
         fileLoaded_ = false;
         const auto *end = static_cast<const mpv_event_end_file *>(e.data);
-        if (end && end->reason == MPV_END_FILE_REASON_EOF && OnSongEnd)
+        const bool silent = std::exchange(endedBySilence_, false) && end && end->reason == MPV_END_FILE_REASON_STOP;
+        if (end && (end->reason == MPV_END_FILE_REASON_EOF || silent) && OnSongEnd)
             OnSongEnd();
         return;
     }
@@ -220,6 +223,7 @@ void MpvVideoPlayer::load(const QString &path)
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
+    endedBySilence_ = false;
     core_->loadFile(target.constData());
     idle_ = false;
     awaitingFrame_ = false;
@@ -306,6 +310,29 @@ void MpvVideoPlayer::startInOwnKey()
 void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
 int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
 void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
+
+void MpvVideoPlayer::setTempo(int percent) { audio_->setTempo(percent); }
+int MpvVideoPlayer::tempo() const { return audio_->tempo(); }
+void MpvVideoPlayer::setVoice(int voice) { audio_->setVoice(voice); }
+int MpvVideoPlayer::voice() const { return audio_->voice(); }
+int MpvVideoPlayer::soundTracks() const { return audio_->soundTracks(); }
+void MpvVideoPlayer::setAudioDelay(int ms) { audio_->setAudioDelay(ms); }
+void MpvVideoPlayer::setSilenceTrim(bool on) { audio_->setSilenceWatch(on); }
+
+void MpvVideoPlayer::endAtSilence()
+{
+    if (!fileLoaded_ || idle_)
+        return;
+    // Stopped here, it ends as a song that played to its end: the end is
+    // said when mpv reports the file gone.
+    endedBySilence_ = true;
+    try {
+        core_->command({"stop"});
+    } catch (const Error &) {
+        // It plays on to its own end, which is said then.
+        endedBySilence_ = false;
+    }
+}
 
 void MpvVideoPlayer::setVolume(int percent)
 {

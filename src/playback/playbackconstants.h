@@ -122,6 +122,36 @@ inline constexpr char kEvenLoudnessCaption[] = "Volumen parejo";
 inline constexpr int kEvenLoudnessRowHeight = 22;
 inline constexpr QRect kEvenLoudnessRect{4, 2, 200, 18};
 
+// Tempo ("<", ">") and the guide voice ("v"), shown where the key shows.
+inline constexpr char kTempoIndicatorText[] = "Tempo %1%"; // %1: 80 to 120
+inline constexpr char kSlowerCaption[] = "&<";
+inline constexpr char kFasterCaption[] = "&>";
+inline constexpr QRect kSlowerButtonRect{362, 41, 21, 21}; // below the bar: never seen
+inline constexpr QRect kFasterButtonRect{387, 41, 21, 21};
+inline constexpr char kVoiceOriginalText[] = "Voz: original";
+inline constexpr char kVoiceLeftText[] = "Voz: izquierda";
+inline constexpr char kVoiceRightText[] = "Voz: derecha";
+inline constexpr char kVoiceTrackText[] = "Voz: pista %1"; // %1: 2, 3, ...
+inline constexpr char kVoiceCaption[] = "&v";
+inline constexpr QRect kVoiceButtonRect{537, 41, 21, 21};
+
+// Cutting a song's silent end: a switch beside even loudness, in its own
+// setting file.
+inline constexpr char kSilenceTrimSettingFile[] = "Config/Silencio.txt";
+inline constexpr char kSilenceTrimCaption[] = "Cortar silencio final";
+inline constexpr QRect kSilenceTrimRect{208, 2, 200, 18};
+
+// The sound's delay against the picture, in milliseconds, on a row of its
+// own, kept in its own setting file (a decimal number, maybe negative).
+inline constexpr char kAudioDelaySettingFile[] = "Config/Retraso.txt";
+inline constexpr char kAudioDelayCaption[] = "Retraso del sonido";
+inline constexpr char kAudioDelaySuffix[] = " ms";
+inline constexpr int kAudioDelayRowHeight = 26;
+inline constexpr QRect kAudioDelayLabelRect{4, 4, 140, 16};
+inline constexpr QRect kAudioDelayBoxRect{144, 1, 90, 22};
+inline constexpr int kAudioDelayStepMs = 10;
+inline constexpr int kAudioDelayFileMaxBytes = 64;
+
 // The control panel's page of the sound.
 inline constexpr char kSoundPage[] = "Sonido";
 

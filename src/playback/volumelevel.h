@@ -1,6 +1,7 @@
 #pragma once
-// The songs' volume level as the window handles it: its bounds, what the
-// indicator says, and the text of its setting file.
+// The songs' volume level and the other sound settings as the window
+// handles them: their bounds, what the indicator says, and the text of
+// their setting files.
 
 #include <QString>
 
@@ -17,5 +18,16 @@ QString volumeCaption(int percent, bool muted);
 // range included) is no level the program wrote, and the songs play at full
 // volume, as they did before the level was kept.
 int volumeOfSettingText(const QString &text);
+
+// The indicator's text for a tempo: "Tempo 90%".
+QString tempoCaption(int percent);
+// The indicator's text for a guide voice: "Voz: original", "Voz: izquierda",
+// "Voz: derecha", "Voz: pista 2".
+QString voiceCaption(int voice);
+
+// The sound's delay a setting file's text holds, in milliseconds: a whole
+// number from -500 to 500 (a minus sign allowed), blanks around it aside;
+// anything else is no delay.
+int audioDelayOfSettingText(const QString &text);
 
 } // namespace lirana

@@ -165,7 +165,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m");
+    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m<>v");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())
@@ -339,6 +339,11 @@ TEST(KeyMatch, TypedTextAgainstCommandCharacters)
         {Qt::Key_A, {}, QStringLiteral("a"), QLatin1Char('s'), false},
         {Qt::Key_Space, {}, QStringLiteral(" "), QChar(), false},
         {Qt::Key_Eacute, Qt::ShiftModifier, QStringLiteral("É"), QChar(0xE9), true},
+        {Qt::Key_Less, Qt::ShiftModifier, QStringLiteral("<"), QLatin1Char('<'), true},   // Shift+, (US)
+        {Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), QLatin1Char('>'), true},
+        {Qt::Key_Less, Qt::AltModifier, QString(), QLatin1Char('<'), true},  // Alt without text
+        {Qt::Key_Greater, Qt::AltModifier, QString(), QLatin1Char('>'), true},
+        {Qt::Key_Less, {}, QStringLiteral("<"), QLatin1Char(','), false},
     };
     for (const Case &c : cases) {
         const QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.text);
