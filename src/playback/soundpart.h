@@ -54,6 +54,10 @@ public:
     // lines. It takes the size of the window it is in (see roomScale).
     void showNotice(const QString &caption, int ms);
 
+signals:
+    // The songs' sound went off or came back ("m", or a level chosen while off).
+    void mutedChanged(bool muted);
+
 private:
     void moveKey(int semitones);
     void moveVolume(int step);

@@ -18,7 +18,7 @@ QString volumeCaption(int percent, bool muted)
     return QString::fromUtf8(playback::kVolumeIndicatorText).arg(percent);
 }
 
-int volumeOfSettingText(const QString &text)
+int volumeOfSettingText(const QString &text, int fallback)
 {
     const QString number = text.trimmed();
     // Digits only: no sign, no decimals, no other base.
@@ -27,7 +27,7 @@ int volumeOfSettingText(const QString &text)
                                        [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
     bool ok = false;
     const int percent = digits ? number.toInt(&ok) : -1;
-    return ok && percent == clampVolume(percent) ? percent : playback::kFullVolume;
+    return ok && percent == clampVolume(percent) ? percent : fallback;
 }
 
 } // namespace lirana
