@@ -67,7 +67,15 @@ void MusicPlayer::event(const mpv_event &e)
             emit finished(end->reason == MPV_END_FILE_REASON_EOF);
         return;
     }
-    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE)
+    // Until the file is open its title is its name; a tag read then follows.
+    if (e.event_id == MPV_EVENT_FILE_LOADED) {
+        loaded_ = true;
+        const QString title = core_->text(kTitle);
+        if (!title.isEmpty())
+            emit titleKnown(title);
+        return;
+    }
+    if (e.event_id != MPV_EVENT_PROPERTY_CHANGE || !loaded_)
         return;
     const auto *p = static_cast<const mpv_event_property *>(e.data);
     if (std::strcmp(p->name, kTitle) == 0 && p->format == MPV_FORMAT_STRING) {
@@ -79,6 +87,7 @@ void MusicPlayer::event(const mpv_event &e)
 
 void MusicPlayer::load(const QString &path, bool paused)
 {
+    loaded_ = false;
     core_->setFlag("pause", paused);
     // The plain local path, so names with "%", "#" or accents are taken as they are.
     const QByteArray target = encodeFileName(path);

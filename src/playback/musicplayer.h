@@ -55,6 +55,7 @@ private:
     void event(const mpv_event &e);
 
     std::unique_ptr<MpvCore> core_;
+    bool loaded_ = false;  // the current file is open
 };
 
 } // namespace lirana

@@ -4,6 +4,7 @@
 // going on where it paused, "n", files that cannot be played, no folder; and
 // in the real window, the page, the setting files, "m" and the name shown.
 
+#include "app/tform1.h"
 #include "fakes.h"
 #include "fixtures.h"
 #include "pcmaudio.h"
@@ -15,6 +16,7 @@
 #include "widgets/controls.h"
 #include "widgets/panelpages.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -415,4 +417,63 @@ TEST(BackgroundMusicSettings, TheLevelAndTheFolderAreSavedAtOnceAndApplied)
     f.part->load();
     EXPECT_EQ(f.part->player(), nullptr) << "an empty file: no music";
     EXPECT_TRUE(f.dialogs.errors().isEmpty());
+}
+
+// In the real window: the page holds the part's rows, the name shows over
+// the cover, "m" silences the music with the songs, the songs' volume keys
+// leave it alone, "n" skips to another file.
+TEST(BackgroundMusicWindow, TheKeysInTheWindow)
+{
+    QTemporaryDir musicDir;
+    makeMusic(musicDir.filePath(QStringLiteral("uno.ogg")), 440, 20, QStringLiteral("Uno"));
+    makeMusic(musicDir.filePath(QStringLiteral("dos.ogg")), 660, 20, QStringLiteral("Dos"));
+    FormFixture f;
+    auto *none = f.form->findChild<BackgroundMusic *>();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->player(), nullptr) << "no folder chosen: no music player";
+    EXPECT_FALSE(none->PanelMusica->isVisible());
+
+    writeFile(f.folder.file(QString::fromLatin1(music::kFolderSettingFile)), musicDir.path().toUtf8());
+    f.restart();
+    TForm1 &w = *f.form;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, kWindowWaitMs));
+    ASSERT_SOON(QApplication::focusWidget() == w.Button1);
+    auto *music = w.findChild<BackgroundMusic *>();
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(music->player(), nullptr);
+    EXPECT_EQ(music->EditFondo->text(), musicDir.path());
+    showPageOf(music->SpinFondo);
+    EXPECT_TRUE(music->SpinFondo->isVisibleTo(w.Panel5));
+
+    // Over the cover, the music's name.
+    ASSERT_SOON(music->PanelMusica->isVisible());
+    EXPECT_TRUE(w.Panel2->isVisible());
+    const QRect title = music->PanelMusica->geometry();
+    EXPECT_EQ(w.childAt(title.topLeft() + QPoint(3, title.height() / 2)), music->PanelMusica);
+    EXPECT_TRUE(w.rect().contains(title));
+    const QString first = music->player()->path();
+    EXPECT_EQ(music->PanelMusica->caption(),
+              first.endsWith(QStringLiteral("uno.ogg")) ? QStringLiteral("Música: Uno") : QStringLiteral("Música: Dos"));
+    ASSERT_SOON(music->player()->volume() == music::kDefaultLevel);
+
+    QWindow *win = w.windowHandle();
+    QTest::keyClick(win, 'm');
+    EXPECT_TRUE(f.player->muted());
+    EXPECT_TRUE(music->player()->muted());
+    QTest::keyClick(win, ',');  // a level chosen brings the songs back, and the music with them
+    EXPECT_FALSE(music->player()->muted());
+    QTest::keyClick(win, ',');
+    EXPECT_EQ(f.player->volume(), 90);
+    EXPECT_EQ(music->player()->volume(), music::kDefaultLevel) << "the songs' keys leave the music alone";
+    QTest::keyClick(win, 'm');
+    EXPECT_TRUE(music->player()->muted());
+    QTest::keyClick(win, 'm');
+    EXPECT_FALSE(music->player()->muted());
+
+    QTest::keyClick(win, 'n');
+    EXPECT_SOON(music->player()->path() != first && music->PanelMusica->isVisible()
+                && music->PanelMusica->caption()
+                       == (first.endsWith(QStringLiteral("uno.ogg")) ? QStringLiteral("Música: Dos")
+                                                                     : QStringLiteral("Música: Uno")));
+    EXPECT_TRUE(f.dialogs->shown.isEmpty());
 }
