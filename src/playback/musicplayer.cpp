@@ -44,8 +44,14 @@ MusicPlayer::MusicPlayer(const Output &output, QObject *parent) : QObject(parent
             {"audio-client-name", kPlayerName}, {"ao", output.audioOutput.constData()},
             {"load-scripts", "no"},  {"ytdl", "no"},         {"load-stats-overlay", "no"},
             {"load-osd-console", "no"},
-            // Music files are local and plain: no playlists, no links elsewhere.
+            // A music file opens nothing else (no playlist, reference or file
+            // beside it, no network address); only plain sound formats are
+            // demuxed, as the songs' player holds its own to media formats.
             {"load-unsafe-playlists", "no"}, {"access-references", "no"},
+            {"load-auto-profiles", "no"}, {"sub-auto", "no"}, {"audio-file-auto", "no"},
+            {"cover-art-auto", "no"}, {"demuxer", "lavf"},
+            {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mp3,ogg,flac,wav,"
+                               "mov,mp4,m4a,3gp,3g2,mj2,aac]"},
         },
         this, [this](const mpv_event &e) { event(e); });
     if (pcm) {

@@ -307,10 +307,13 @@ TEST(BackgroundMusicSound, FilesThatCannotBePlayedArePassedOverWithoutABox)
         EXPECT_TRUE(f.dialogs.shown.isEmpty());
     }
 
-    // Nothing playable at all: given up, quietly, not tried over and over.
+    // Nothing playable at all: given up, quietly, not tried over and over. A
+    // playlist named as music opens nothing, not even the file it names.
     QTemporaryDir broken;
     writeFile(broken.filePath(QStringLiteral("roto.mp3")), QByteArray(4096, 'x'));
     writeFile(broken.filePath(QStringLiteral("otro.wav")), QByteArray("RIFF"));
+    writeFile(broken.filePath(QStringLiteral("lista.ogg")),
+              "#EXTM3U\n" + musicDir.filePath(QStringLiteral("bueno.m4a")).toUtf8() + "\n");
     MusicFixture f(broken.path());
     f.part->load();
     ASSERT_NE(f.part->player(), nullptr);
