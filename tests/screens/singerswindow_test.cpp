@@ -2,6 +2,7 @@
 // room sees, and screens unplugged and plugged back, on the window built on
 // fakes.
 
+#include "playback/backgroundmusic.h"
 #include "widgets/focussink.h"
 #include "playback/soundpart.h"
 #include "requests/phonespart.h"
@@ -59,7 +60,7 @@ void chooseTelevision(TForm1 &form)
 QList<QWidget *> roomWidgets(const TForm1 &form)
 {
     return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.phones->PanelPedidos, form.Panel4, form.phones->PanelCanta,
-            form.sound->PanelTono};
+            form.sound->PanelTono, form.findChild<lirana::BackgroundMusic *>()->PanelMusica};
 }
 
 // Where every widget that travels is, and how the window stacks its own.
