@@ -181,8 +181,8 @@ void TForm1::buildParts()
 
     // The singers' window stands for the video area, below the title bar.
     const QRect videoArea = video ? video->geometry() : L::kCoverRect;
-    const QList<QWidget *> room = {video,           Panel2,           phones->PanelPedidos,  Panel4, phones->PanelCanta,
-                                   sound->PanelTono, music->PanelMusica};
+    const QList<QWidget *> room = {video, Panel2, phones->PanelPedidos, Panel4, phones->PanelCanta, sound->PanelTono,
+                                   music->PanelMusica};
     stage = new StagePart({folder, this, WindowsMediaPlayer1, videoArea, Panel2, Button4, room, screensPage}, this);
     connect(stage, &StagePart::returned, this, &TForm1::stackControls);
     connect(stage, &StagePart::changed, phones, &PhonesPart::updateScreen);
@@ -320,9 +320,8 @@ void TForm1::stackControls()
     QWidget *console = stage ? stage->PanelConsola : nullptr;
     const auto *music = findChild<BackgroundMusic *>(QString(), Qt::FindDirectChildrenOnly);
     QWidget *musicTitle = music ? music->PanelMusica : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1,       Button1, player,    console,          Panel2,
-                                    phones->PanelPedidos, musicTitle, Panel4, phones->PanelCanta, sound->PanelTono,
-                                    Panel17,  Memo1,        Panel5,  Panel3};
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phones->PanelPedidos, musicTitle,
+                                    Panel4, phones->PanelCanta, sound->PanelTono, Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();
