@@ -69,6 +69,9 @@ public:
     QString folder() const { return folder_; }
     // Null while no folder is chosen.
     MusicPlayer *player() const { return player_.get(); }
+    // The file it plays or has paused; empty while it has none to play (no
+    // folder, none in it, or none it could play).
+    QString file() const { return file_; }
 
     QLineEdit *EditFondo = nullptr;        // the folder, as saved
     QPushButton *ButtonFondo = nullptr;    // "Carpeta"

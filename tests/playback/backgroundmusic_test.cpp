@@ -317,9 +317,11 @@ TEST(BackgroundMusicSound, FilesThatCannotBePlayedArePassedOverWithoutABox)
     MusicFixture f(broken.path());
     f.part->load();
     ASSERT_NE(f.part->player(), nullptr);
-    ASSERT_SOON(f.part->player()->path().isEmpty() && !f.part->PanelMusica->isVisible());
+    ASSERT_SOON(f.part->file().isEmpty() && f.part->player()->path().isEmpty());
     QTest::qWait(300);
+    EXPECT_TRUE(f.part->file().isEmpty());
     EXPECT_TRUE(f.part->player()->path().isEmpty());
+    EXPECT_FALSE(f.part->PanelMusica->isVisible());
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
