@@ -204,6 +204,7 @@ void SoundPart::toggleMute()
         // Not reported: the indicator shows what the player has.
     }
     showVolume();
+    emit mutedChanged(player_->muted());
 }
 
 void SoundPart::moveVolume(int step)
@@ -214,6 +215,7 @@ void SoundPart::moveVolume(int step)
         return;
     VideoPlayer &p = *player_;
     const int before = p.volume();
+    const bool wasMuted = p.muted();
     try {
         p.setVolume(clampVolume(before + step));
         // A level chosen is meant to be heard, even at a limit.
@@ -223,6 +225,8 @@ void SoundPart::moveVolume(int step)
         // Not reported: the indicator shows what the player has.
     }
     showVolume();
+    if (p.muted() != wasMuted)
+        emit mutedChanged(p.muted());
     if (p.volume() == before)
         return;
     // The sound has changed all the same; a failed save is said once.

@@ -73,6 +73,10 @@ signals:
     // The host moved the key of the song playing; semitones is the new key.
     void keyMoved(int semitones);
 
+signals:
+    // The songs' sound went off or came back ("m", or a level chosen while off).
+    void mutedChanged(bool muted);
+
 private:
     void moveKey(int semitones);
     void moveTempo(int step);

@@ -38,10 +38,10 @@ std::optional<int> plainNumber(const QString &text, bool negative)
 
 } // namespace
 
-int volumeOfSettingText(const QString &text)
+int volumeOfSettingText(const QString &text, int fallback)
 {
     const auto percent = plainNumber(text, false);
-    return percent && *percent == clampVolume(*percent) ? *percent : playback::kFullVolume;
+    return percent && *percent == clampVolume(*percent) ? *percent : fallback;
 }
 
 QString tempoCaption(int percent)

@@ -16,8 +16,9 @@ QString volumeCaption(int percent, bool muted);
 // The level a setting file's text holds: a whole number from 0 to 100,
 // blanks and line breaks around it aside. Anything else (a number out of
 // range included) is no level the program wrote, and the songs play at full
-// volume, as they did before the level was kept.
-int volumeOfSettingText(const QString &text);
+// volume, as they did before the level was kept (or fallback, where another
+// level is the default).
+int volumeOfSettingText(const QString &text, int fallback = 100);
 
 // The indicator's text for a tempo: "Tempo 90%".
 QString tempoCaption(int percent);

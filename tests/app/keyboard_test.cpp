@@ -141,6 +141,11 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
         {". in the log", Focus::Log, typed('.'), {}},
         {"Alt+. in the log", Focus::Log, key(Qt::Key_Period, Qt::AltModifier), {{QStringLiteral("."), 1}}},
         {"Ctrl+m", Focus::Sink, key(Qt::Key_M, Qt::ControlModifier), {}},
+        {"n", Focus::Sink, typed('n'), {{QStringLiteral("n"), 1}}},
+        {"Shift+N", Focus::Sink, typed('N', Qt::ShiftModifier), {{QStringLiteral("n"), 1}}},
+        {"n in a path box", Focus::PathBox, typed('n'), {}},
+        {"Alt+n in the list", Focus::List, key(Qt::Key_N, Qt::AltModifier), {{QStringLiteral("n"), 1}}},
+        {"Ctrl+n", Focus::Sink, key(Qt::Key_N, Qt::ControlModifier), {}},
     };
     for (const KeyCase &c : cases) {
         TForm1 &w = *f.form;
@@ -165,7 +170,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m<>v");
+    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m<>vn");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())

@@ -2,6 +2,7 @@
 // room sees, and screens unplugged and plugged back, on the window built on
 // fakes.
 
+#include "playback/backgroundmusic.h"
 #include "widgets/focussink.h"
 #include "playback/soundpart.h"
 #include "requests/nextsingerline.h"
@@ -60,7 +61,8 @@ void chooseTelevision(TForm1 &form)
 QList<QWidget *> roomWidgets(const TForm1 &form)
 {
     return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.phones->PanelPedidos, form.Panel4, form.phones->PanelCanta,
-            form.phones->siguiente->PanelSiguiente, form.sound->PanelTono};
+            form.phones->siguiente->PanelSiguiente, form.sound->PanelTono,
+            form.findChild<lirana::BackgroundMusic *>()->PanelMusica};
 }
 
 // Where every widget that travels is, and how the window stacks its own.
