@@ -65,6 +65,11 @@ ProgramFolders programFoldersHere(const QString &executableFolder)
     facts.xdgDataHome = decodeFileName(qgetenv("XDG_DATA_HOME"));
     if (!facts.executableFolderWritable)
         facts.home = homeFolder();
+    return makeProgramFolders(facts);
+}
+
+ProgramFolders makeProgramFolders(const FolderFacts &facts)
+{
     const ProgramFolders folders = chooseProgramFolders(facts);
     if (folders.separate()) {
         const QString own = QDir::cleanPath(folders.own);

@@ -33,9 +33,11 @@ struct FolderFacts {
 // either, the executable's folder is used anyway.
 ProgramFolders chooseProgramFolders(const FolderFacts &facts);
 
-// The choice for this process, with the user's folder and its Config/
-// created when it is used (quietly: a folder that cannot be made fails
-// later, where a setting is saved, as a read-only program folder did).
+// The choice, with the user's folder and its Config/ created when it is
+// used (quietly: a folder that cannot be made fails later, where a setting
+// is saved, as a read-only program folder did).
+ProgramFolders makeProgramFolders(const FolderFacts &facts);
+// The same for this process: the facts read from the system.
 ProgramFolders programFoldersHere(const QString &executableFolder);
 
 } // namespace lirana

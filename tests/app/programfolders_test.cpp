@@ -88,27 +88,28 @@ TEST(ProgramFolders, ShippedFilesAreTheUsersOwnOnlyWhereTheyHaveThem)
 // its Config/; a writable one is used as it is and nothing else is made.
 TEST(ProgramFolders, TheUsersFolderIsMadeOnlyForAReadOnlyProgramFolder)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes a read-only folder";
     QTemporaryDir dir;
-    const QString program = dir.filePath(QStringLiteral("programa/")), data = dir.filePath(QStringLiteral("datos"));
-    ASSERT_TRUE(QDir().mkpath(program));
-    qputenv("XDG_DATA_HOME", data.toUtf8());
+    FolderFacts facts;
+    facts.executableFolder = dir.filePath(QStringLiteral("programa/"));
+    facts.xdgDataHome = dir.filePath(QStringLiteral("datos"));
+    ASSERT_TRUE(QDir().mkpath(facts.executableFolder));
 
-    ProgramFolders f = programFoldersHere(program);
-    EXPECT_EQ(f.own, program);
-    EXPECT_FALSE(QFileInfo::exists(data));
+    ProgramFolders f = makeProgramFolders(facts);
+    EXPECT_EQ(f.own, facts.executableFolder);
+    EXPECT_FALSE(QFileInfo::exists(facts.xdgDataHome));
 
-    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0555), 0);
-    f = programFoldersHere(program);
-    ::chmod(QFile::encodeName(program).constData(), 0755);
-    qunsetenv("XDG_DATA_HOME");
-    EXPECT_EQ(f.own, data + QStringLiteral("/Lirana/"));
-    EXPECT_EQ(f.installed, program);
+    facts.executableFolderWritable = false;
+    f = makeProgramFolders(facts);
+    EXPECT_EQ(f.own, facts.xdgDataHome + QStringLiteral("/Lirana/"));
+    EXPECT_EQ(f.installed, facts.executableFolder);
     EXPECT_TRUE(QFileInfo(f.own + QStringLiteral("Config")).isDir());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(f.own).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A second start finds it made and changes nothing.
+    put(f.own + QStringLiteral("Config/Nivel.txt"));
+    EXPECT_EQ(makeProgramFolders(facts).own, f.own);
+    EXPECT_TRUE(QFileInfo::exists(f.own + QStringLiteral("Config/Nivel.txt")));
 }
 
 } // namespace
