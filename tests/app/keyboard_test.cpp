@@ -170,7 +170,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m<>vn");
+    const QString characters = QStringLiteral("asdterfgzbcq1234567890+-,.m<>vn");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())
