@@ -53,7 +53,7 @@ MusicPlayer::MusicPlayer(const Output &output, QObject *parent) : QObject(parent
             {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mp3,ogg,flac,wav,"
                                "mov,mp4,m4a,3gp,3g2,mj2,aac]"},
         },
-        this, [this](const mpv_event &e) { event(e); });
+        this, [this](const mpv_event &e) { handleEvent(e); });
     if (pcm) {
         // Plain 16-bit samples, as any WAV reader takes them.
         core_->setText("ao-pcm-file", pcmFile.constData());
@@ -65,7 +65,7 @@ MusicPlayer::MusicPlayer(const Output &output, QObject *parent) : QObject(parent
 
 MusicPlayer::~MusicPlayer() = default;
 
-void MusicPlayer::event(const mpv_event &e)
+void MusicPlayer::handleEvent(const mpv_event &e)
 {
     if (e.event_id == MPV_EVENT_END_FILE) {
         const auto *end = static_cast<const mpv_event_end_file *>(e.data);

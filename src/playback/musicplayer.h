@@ -52,7 +52,7 @@ signals:
     void titleKnown(const QString &title);
 
 private:
-    void event(const mpv_event &e);
+    void handleEvent(const mpv_event &e);
 
     std::unique_ptr<MpvCore> core_;
     bool loaded_ = false;  // the current file is open
