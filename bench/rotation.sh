@@ -10,6 +10,6 @@ runs="${2:-3}"
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for (( r = 1; r <= runs; r++ )); do
   echo "run $r"
-  QT_QPA_PLATFORM=offscreen "$build/bench_rotation"
+  QT_QPA_PLATFORM=offscreen "$build/bench/bench_rotation"
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
