@@ -138,10 +138,7 @@ std::optional<double> readSongLength(const QString &path, const std::atomic<bool
     return probe("file:" + encodeFileName(media), nullptr, interrupt);
 }
 
-SongLengths::SongLengths(QObject *parent, Reader reader) : QObject(parent), reader_(std::move(reader))
-{
-    thread_ = std::thread([this] { work(); });
-}
+SongLengths::SongLengths(QObject *parent, Reader reader) : QObject(parent), reader_(std::move(reader)) {}
 
 SongLengths::~SongLengths()
 {
@@ -151,7 +148,8 @@ SongLengths::~SongLengths()
     }
     wake_.notify_all();
     // A read gives up when told to stop, or in kLengthReadMs at most.
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void SongLengths::want(const QString &path)
@@ -159,6 +157,10 @@ void SongLengths::want(const QString &path)
     if (path.isEmpty() || lengths_.contains(path) || asked_.contains(path))
         return;
     asked_.insert(path);
+    // The reader's thread starts with the first song asked for: a night
+    // without the phones never has one.
+    if (!thread_.joinable())
+        thread_ = std::thread([this] { work(); });
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         waiting_.push_back(path);

@@ -164,7 +164,7 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     // Held singers sing no one's time away; the console's rows tell each
     // request's wait as the phones do, and follow the song playing.
     waits_->setHeld([this](const QueueEntry &e) { return cola_->isHeld(e.singer); });
-    PanelCola->setEstimate([this](const QueueEntry &e) { return waits_->rowText(e.id); });
+    PanelCola->setEstimate([this] { return waits_->rowTexts(); });
     const auto refreshConsole = [this] {
         if (PanelCola->isVisible())
             PanelCola->refresh();

@@ -165,7 +165,7 @@ QueuePanel::QueuePanel(SongQueue &queue, LibrarySource library, std::shared_ptr<
     connect(escape, &QShortcut::activated, this, [this] { close(); });
 }
 
-void QueuePanel::setEstimate(std::function<QString(const QueueEntry &)> estimate)
+void QueuePanel::setEstimate(std::function<QStringList()> estimate)
 {
     estimate_ = std::move(estimate);
     refresh();
@@ -207,10 +207,11 @@ void QueuePanel::refresh()
         while (ListBoxTurnos->count() < entries.size())
             ListBoxTurnos->addItem(QString());
         ListBoxTurnos->setCurrentRow(-1);
+        const QStringList estimates = estimate_ ? estimate_() : QStringList();
         for (int row = 0; row < entries.size(); ++row) {
             const QueueEntry &e = entries[row];
             QListWidgetItem *item = ListBoxTurnos->item(row);
-            const QString line = consoleQueueLine(e, queue_.isHeld(e.singer), estimate_ ? estimate_(e) : QString());
+            const QString line = consoleQueueLine(e, queue_.isHeld(e.singer), estimates.value(row));
             if (item->text() != line)
                 item->setText(line);
             item->setData(Qt::UserRole, e.id);

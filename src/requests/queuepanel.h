@@ -43,8 +43,9 @@ public:
     using LibrarySource = std::function<std::shared_ptr<const Library>()>;
     QueuePanel(SongQueue &queue, LibrarySource library, std::shared_ptr<Dialogs> dialogs, QWidget *parent);
 
-    // The text of each queue row's wait; empty by default (no estimate shown).
-    void setEstimate(std::function<QString(const QueueEntry &)> estimate);
+    // The texts of the queue rows' waits, in queue order; none by default
+    // (no estimate shown).
+    void setEstimate(std::function<QStringList()> estimate);
 
     QLabel *LabelTitulo = nullptr;
     QLabel *LabelCerrar = nullptr;           // " X "
@@ -86,7 +87,7 @@ private:
     SongQueue &queue_;
     LibrarySource library_;
     std::shared_ptr<Dialogs> dialogs_;
-    std::function<QString(const QueueEntry &)> estimate_;
+    std::function<QStringList()> estimate_;
     std::shared_ptr<const Library> found_;   // the library ListBoxCanciones shows songs of
     quint64 historyShown_ = 0;               // the queue's history version shown
 };

@@ -57,9 +57,20 @@ const QueueMinutes &QueueWaits::minutes()
 
 QString QueueWaits::rowText(quint64 id)
 {
-    const int at = queue_.turnOf(id) - 1;
-    const QVector<Wait> now = waits();
-    return at >= 0 && at < now.size() ? minutesText(waitMinutes(now[at].seconds)) : QString();
+    // Waits are in queue order, which a hold makes differ from turns.
+    const QVector<QueueEntry> &entries = queue_.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (entries[i].id == id)
+            return rowTexts().value(i);
+    return QString();
+}
+
+QStringList QueueWaits::rowTexts()
+{
+    QStringList texts;
+    for (const Wait &w : waits())
+        texts.append(minutesText(waitMinutes(w.seconds)));
+    return texts;
 }
 
 } // namespace lirana::requests

@@ -6,6 +6,7 @@
 #include "requests/waitestimate.h"
 
 #include <QObject>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -51,6 +52,8 @@ public:
     // minutos"); empty when no request has that id or it sings next with
     // nothing playing.
     QString rowText(quint64 id);
+    // rowText of every request, in queue order: the waits worked out once.
+    QStringList rowTexts();
 
 signals:
     // Lengths came back: the waits may have changed.
