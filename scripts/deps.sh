@@ -3,9 +3,12 @@
 
 LIRANA_BUILD_PACKAGES="build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-image-formats-plugins
-  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libmpv-dev libarchive-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
+  qt6-httpserver-dev qt6-websockets-dev libqrencode-dev libmpv-dev libavformat-dev libarchive-dev libjpeg-dev libpng-dev zlib1g-dev libtiff-dev
   libgl1-mesa-dri fonts-dejavu-core fonts-wine libssl3 ca-certificates
   qt6-translations-l10n"
+# scripts/package: Debian's tools, and rsvg-convert for the icon's sizes.
+LIRANA_PACKAGE_PACKAGES="debhelper dpkg-dev fakeroot lintian librsvg2-bin
+  desktop-file-utils appstream"
 LIRANA_TEST_PACKAGES="googletest libgtest-dev xvfb xauth xdotool x11-utils
   ffmpeg vsftpd python3 python3-pyftpdlib libjpeg-turbo-progs imagemagick mpv
   python3-openssl openssl libx11-6 libxtst-dev libxdamage-dev locales

@@ -37,10 +37,11 @@ VideoPlayer *makeVideoPlayer(const std::shared_ptr<Dialogs> &dialogs, QWidget *p
 
 } // namespace
 
-FormServices realServices(const QString &programFolder)
+FormServices realServices(const ProgramFolders &folders)
 {
     FormServices s;
-    s.programFolder = programFolder;
+    s.programFolder = folders.own;
+    s.installedFolder = folders.installed;
     s.dialogs = std::make_shared<QtDialogs>();
     s.makeVideoPlayer = [dialogs = s.dialogs](QWidget *parent) { return makeVideoPlayer(dialogs, parent); };
     s.makeSoundPlayer = []() -> std::unique_ptr<SoundPlayer> { return std::make_unique<MpvSoundPlayer>(); };

@@ -5,6 +5,7 @@
 #include "widgets/dialogs.h"
 #include "playback/soundplayer.h"
 #include "playback/videoplayer.h"
+#include "core/programfolders.h"
 
 #include <QString>
 #include <functional>
@@ -15,8 +16,13 @@ class QWidget;
 namespace lirana {
 
 struct FormServices {
-    // The executable folder, ending in "/"; every own file is found from it.
+    // Where the program's own files are, ending in "/": the executable's
+    // folder, or the user's in its place when that cannot be written (see
+    // ProgramFolders). Every file written and LMUSIC/ and Config/ are here.
     QString programFolder;
+    // The executable's folder when it is not programFolder; empty: the same.
+    // The shipped pictures and sounds are read from it (see resource()).
+    QString installedFolder;
     std::shared_ptr<Dialogs> dialogs;
     // The player is a widget; the parent given owns it.
     std::function<VideoPlayer *(QWidget *parent)> makeVideoPlayer;
@@ -28,9 +34,17 @@ struct FormServices {
     QString scratchBase;
 
     QString mediaFolder() const { return programFolder + QStringLiteral("LMUSIC"); }
+    ProgramFolders folders() const
+    {
+        return {programFolder, installedFolder.isEmpty() ? programFolder : installedFolder};
+    }
+    // A shipped file or folder: programFolder's own copy when it has one.
+    QString resource(const char *relative) const { return folders().resource(QLatin1String(relative)); }
 };
 
-// The real services for the program running from programFolder.
-FormServices realServices(const QString &programFolder);
+// The real services for the program with its folders.
+FormServices realServices(const ProgramFolders &folders);
+// The same for a program folder that is both (a portable copy).
+inline FormServices realServices(const QString &programFolder) { return realServices({programFolder, programFolder}); }
 
 } // namespace lirana

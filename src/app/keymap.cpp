@@ -26,7 +26,7 @@ QString typedCommandText(const QKeyEvent &e)
         const int key = e.key();
         if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)
             || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_Comma
-            || key == Qt::Key_Period)
+            || key == Qt::Key_Period || key == Qt::Key_Less || key == Qt::Key_Greater)
             text = QChar(key);
     }
     if (text.size() != 1 || !text.at(0).isPrint())

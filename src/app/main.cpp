@@ -3,6 +3,7 @@
 #include "core/benchtrace.h"
 #include "app/formservices.h"
 #include "core/leakcheck.h"
+#include "core/programfolders.h"
 #include "app/tform1.h"
 #include "settings/picturebox.h"
 
@@ -10,8 +11,10 @@ int main(int argc, char **argv)
 {
     lirana::benchMark("exec");
     lirana::Application app(argc, argv);
-    // Our own files are found from the executable's folder only.
-    TForm1 form(lirana::realServices(QCoreApplication::applicationDirPath() + QLatin1Char('/')));
+    // Our own files are found from the executable's folder only, or from the
+    // user's folder in its place when it cannot be written (installed).
+    TForm1 form(lirana::realServices(
+        lirana::programFoldersHere(QCoreApplication::applicationDirPath() + QLatin1Char('/'))));
     if (form.refused())
         return 0;
     lirana::benchMarkFirstPaint(form.Image1, "cover");

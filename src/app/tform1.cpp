@@ -9,10 +9,13 @@
 #include "library/libraryconstants.h"
 #include "library/searchbox.h"
 #include "library/songscratch.h"
+#include "playback/backgroundmusic.h"
 #include "playback/filelistbox.h"
+#include "playback/musicconstants.h"
 #include "playback/playbackconstants.h"
 #include "playback/soundpart.h"
 #include "playback/transport.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonespart.h"
 #include "requests/phonesscreen.h"
 #include "requests/requestsconstants.h"
@@ -142,6 +145,7 @@ void TForm1::buildParts()
     QWidget *soundPage = pages->addPage(QString::fromUtf8(playback::kSoundPage));
     QWidget *screensPage = pages->addPage(QString::fromUtf8(screens::kScreensPage));
     QWidget *requestsPage = pages->addPage(QString::fromUtf8(requests::kRequestsPage));
+    QWidget *musicPage = pages->addPage(QString::fromUtf8(music::kMusicPage));
     Panel5->resize(Panel5->width(), pages->geometry().bottom() + 1 + L::kPanelPagesBottomMargin);
     const QString folder = services_.programFolder;
     QWidget *video = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
@@ -156,6 +160,12 @@ void TForm1::buildParts()
         sound->showNotice(text, playback::kZipRefusedMs);
     });
 
+    // Owned as a child, found again by type: it talks to nobody but the
+    // transport and the sound part, through their signals.
+    auto *music = new BackgroundMusic({folder, services_.dialogs.get(), this, Panel4, musicPage, transport, {}}, this);
+    addCommands(music->commands());
+    connect(sound, &SoundPart::mutedChanged, music, &BackgroundMusic::setMuted);
+
     library = new LibraryPart({folder, songs, libraryPage}, this);
     addCommands(library->commands());
     connect(library, &LibraryPart::panelWanted, this, &TForm1::SpeedButton25Click);
@@ -169,10 +179,21 @@ void TForm1::buildParts()
                              requestsPage},
                             this);
     addCommands(phones->commands());
+    // A request's song starts in the key asked for it; a key moved while a
+    // queued singer sings stays with that singer's song.
+    connect(transport, &Transport::songLoaded, sound, &SoundPart::songLoaded);
+    connect(sound, &SoundPart::keyMoved, phones, &PhonesPart::keyMoved);
 
     // The singers' window stands for the video area, below the title bar.
     const QRect videoArea = video ? video->geometry() : L::kCoverRect;
-    const QList<QWidget *> room = {video, Panel2, phones->PanelPedidos, Panel4, phones->PanelCanta, sound->PanelTono};
+    const QList<QWidget *> room = {video,
+                                   Panel2,
+                                   phones->PanelPedidos,
+                                   Panel4,
+                                   phones->PanelCanta,
+                                   phones->siguiente->PanelSiguiente,
+                                   sound->PanelTono,
+                                   music->PanelMusica};
     stage = new StagePart({folder, this, WindowsMediaPlayer1, videoArea, Panel2, Button4, room, screensPage}, this);
     connect(stage, &StagePart::returned, this, &TForm1::stackControls);
     connect(stage, &StagePart::changed, phones, &PhonesPart::updateScreen);
@@ -308,8 +329,11 @@ void TForm1::stackControls()
     QWidget *player = WindowsMediaPlayer1 ? WindowsMediaPlayer1->widget() : nullptr;
     // The stage is gone already when it gives the room's widgets back as the window closes.
     QWidget *console = stage ? stage->PanelConsola : nullptr;
-    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phones->PanelPedidos, Panel4,
-                                    phones->PanelCanta, sound->PanelTono, Panel17, Memo1, Panel5, Panel3};
+    const auto *music = findChild<BackgroundMusic *>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget *musicTitle = music ? music->PanelMusica : nullptr;
+    const QList<QWidget *> order = {ListBox2, Panel1, Button1, player, console, Panel2, phones->PanelPedidos, musicTitle,
+                                    Panel4, phones->PanelCanta, phones->siguiente->PanelSiguiente, sound->PanelTono,
+                                    Panel17, Memo1, Panel5, Panel3};
     for (QWidget *w : order)
         if (w)
             w->raise();
@@ -392,6 +416,10 @@ void TForm1::FormShow()
     // The phones and the singers' screen come back whatever the folder setting said.
     guarded([this] { phones->load(); });
     guarded([this] { stage->load(); });
+    // The music between songs begins once the window is there, never in a
+    // copy refused as a second one.
+    if (auto *music = findChild<BackgroundMusic *>(QString(), Qt::FindDirectChildrenOnly))
+        guarded([music] { music->load(); });
     startPlaylist();
     if (failed)
         std::rethrow_exception(failed);

@@ -29,11 +29,11 @@ bool bannerShown(const TForm1 &form)
 
 } // namespace
 
-QStringList lirana::cues::cueFiles(const QString &programFolder)
+QStringList lirana::cues::cueFiles(const ProgramFolders &folders)
 {
     QStringList paths;
     for (const char *name : kFiles) {
-        const QString path = programFolder + QLatin1String(kFolder) + QLatin1String(name);
+        const QString path = folders.resource(QLatin1String(kFolder) + QLatin1String(name));
         if (!QFileInfo(path).isFile())
             break;
         paths << path;
@@ -45,7 +45,7 @@ void TForm1::buildCues()
 {
     ListBox2 = new QListWidget(this);
     ListBox2->setGeometry(C::kListRect);
-    ListBox2->addItems(C::cueFiles(services().programFolder));
+    ListBox2->addItems(C::cueFiles(services().folders()));
     ListBox2->hide();
     if (!services().makeSoundPlayer)
         return;

@@ -122,7 +122,7 @@ void TForm1::loadSettings()
     sound->load();
     library->load();
     const QString folder = services_.programFolder;
-    QString coverPath = folder + QLatin1String(S::kDefaultCoverFile);
+    QString coverPath = services_.resource(S::kDefaultCoverFile);
     if (const auto text = lirana::readSettingIfThere(folder + QLatin1String(S::kCoverSettingFile))) {
         Memo1->setText(*text);
         if (!lirana::isBlank(Memo1->text()))
@@ -163,7 +163,7 @@ void TForm1::Panel5MouseDown()
 void TForm1::SpeedButton32Click()
 {
     const auto chosen = services_.dialogs->openPicture(
-        this, services_.programFolder + QLatin1String(S::kPictureFolder),
+        this, services_.resource(S::kPictureFolder),
         QString::fromLatin1(S::kPictureFilter));
     if (!chosen)
         return;

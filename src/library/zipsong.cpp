@@ -536,7 +536,73 @@ void writeSong(int zipFd, const Span &span, int folderFd, const Song &song,
     created.keep();
 }
 
+// Opens the zip and reads its listing, refusing it as unpackSong does.
+struct OpenedZip {
+    FileDescriptor fd;
+    Span span;
+    Song song;
+};
+
+OpenedZip openZip(const QString &zipPath, const ZipLimits &limits, const std::atomic<bool> *cancel,
+                  const Refusal &refuse)
+{
+    // Non-blocking, so a pipe in the zip's place cannot hold us up.
+    FileDescriptor zip(::open(encodeFileName(zipPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!zip.valid())
+        refuse(text(kCannotRead).arg(systemErrorText(errno)));
+    struct stat st {};
+    if (::fstat(zip.get(), &st) != 0)
+        refuse(text(kCannotRead).arg(systemErrorText(errno)));
+    if (!S_ISREG(st.st_mode))
+        refuse(text(kNotAFile));
+    const Span span = zipSpan(zip.get(), st.st_size);
+    boundListing(zip.get(), span, limits, cancel, refuse);
+    const Song song = chooseSong(readListing(zip.get(), span, limits, cancel, refuse), refuse);
+    return {std::move(zip), span, song};
+}
+
 } // namespace
+
+void readZippedSound(const QString &zipPath, const std::function<void(ZipSoundReader &)> &use,
+                     const ZipLimits &limits, const std::atomic<bool> *cancel)
+{
+    const Refusal refuse(zipPath);
+    checkCancel(cancel, refuse);
+    const Utf8Names utf8Names;
+    const OpenedZip zip = openZip(zipPath, limits, cancel, refuse);
+    const QByteArray &sound = zip.song.beside.isEmpty() ? zip.song.play : zip.song.beside;
+    const qint64 zipBytes = zip.span.end - zip.span.start;
+    const Reader reader(zip.fd.get(), zip.span, Way::Directory, refuse);
+    bool found = false;
+    forEachEntry(reader.get(), limits, cancel, refuse, [&](archive_entry *entry) {
+        const Listed listed = inspect(entry, limits, zipBytes, refuse);
+        if (found || listed.name != sound)
+            return;
+        found = true;
+        archive *a = reader.get();
+        const qint64 limit = listed.declared >= 0 ? listed.declared : limits.maxEntryBytes;
+        const qint64 packedStart = archive_filter_bytes(a, 0);
+        qint64 given = 0;
+        ZipSoundReader sink;
+        sink.declared = listed.declared;
+        sink.read = [&](char *buffer, qint64 size) -> qint64 {
+            if (size <= 0 || (cancel && cancel->load(std::memory_order_relaxed)))
+                return size == 0 ? 0 : -1;
+            const la_ssize_t n = archive_read_data(a, buffer, size_t(std::min(size, limit - given + 1)));
+            if (n < 0)
+                return -1;
+            // The sizes in the headers are only claims: count what comes.
+            given += qint64(n);
+            const qint64 packed = archive_filter_bytes(a, 0) - packedStart;
+            if (given > limit || given > timesRatio(limits.maxRatio, packed) + kRatioSlackBytes)
+                return -1;
+            return qint64(n);
+        };
+        use(sink);
+    });
+    if (!found)
+        refuse(text(kDamaged));
+}
 
 QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimits &limits,
                    const std::atomic<bool> *cancel)
@@ -545,21 +611,9 @@ QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimit
     checkCancel(cancel, refuse);
     const Utf8Names utf8Names;
     const FileDescriptor folderFd = openPrivateFolder(folder);
-    // Non-blocking, so a pipe in the zip's place cannot hold us up.
-    const FileDescriptor zip(
-        ::open(encodeFileName(zipPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!zip.valid())
-        refuse(text(kCannotRead).arg(systemErrorText(errno)));
-    struct stat st {};
-    if (::fstat(zip.get(), &st) != 0)
-        refuse(text(kCannotRead).arg(systemErrorText(errno)));
-    if (!S_ISREG(st.st_mode))
-        refuse(text(kNotAFile));
-
-    const Span span = zipSpan(zip.get(), st.st_size);
-    boundListing(zip.get(), span, limits, cancel, refuse);
-    const Song song = chooseSong(readListing(zip.get(), span, limits, cancel, refuse), refuse);
-    writeSong(zip.get(), span, folderFd.get(), song, limits, cancel, refuse);
+    const OpenedZip zip = openZip(zipPath, limits, cancel, refuse);
+    const Song &song = zip.song;
+    writeSong(zip.fd.get(), zip.span, folderFd.get(), song, limits, cancel, refuse);
     return absoluteFrom(folder, QDir::currentPath()) + QLatin1Char('/') + decodeFileName(song.play);
 }
 

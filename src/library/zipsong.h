@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 
 namespace lirana {
 
@@ -46,5 +47,17 @@ private:
 // was found.
 QString unpackSong(const QString &zipPath, const QString &folder, const ZipLimits &limits = {},
                    const std::atomic<bool> *cancel = nullptr);
+
+// The sound of the one song the zip holds, read without writing a byte: the
+// ".mp3" of an MP3+G pair, or the video. The zip passes the same checks as
+// for unpackSong; then use is handed a reader of that entry's bytes, which
+// answers how many it put in buffer (0 at the end, -1 for a damaged entry or
+// more than the limits allow) and never throws. Throws as unpackSong does.
+struct ZipSoundReader {
+    std::function<qint64(char *buffer, qint64 size)> read;
+    qint64 declared = -1;   // the unpacked size the zip claims; -1 when it does not say
+};
+void readZippedSound(const QString &zipPath, const std::function<void(ZipSoundReader &)> &use,
+                     const ZipLimits &limits = {}, const std::atomic<bool> *cancel = nullptr);
 
 } // namespace lirana

@@ -8,11 +8,13 @@
 #include "playback/mp3g.h"
 #include "playback/mpvcore.h"
 #include "playback/mpvviews.h"
+#include "playback/playbackconstants.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <mpv/client.h>
+#include <utility>
 
 namespace lirana {
 
@@ -66,6 +68,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     // it, no network address; only plain media formats are demuxed. (The
     // player itself adds an MP3+G song's sound: see load.)
     const HardwareDecoding hw = hardwareDecodingFor();
+    static const QByteArray lavfOptions =
+        QByteArray("protocol_whitelist=[file],format_whitelist=[") + playback::kMediaFormats + ']';
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
             {"vo", "libmpv"},        {"hwdec", hw.hwdec}, {"idle", "yes"},
@@ -80,11 +84,8 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
             {"cover-art-auto", "no"}, {"load-unsafe-playlists", "no"},
             {"access-references", "no"}, {"demuxer", "lavf"},
             {"gpu-hwdec-interop", hw.interop},
-            // Media containers and raw streams only (the MPEG-1/2 video of
-            // some ".mpg" files, CD+G graphics); mp3 also for MP3+G sound.
-            {"demuxer-lavf-o", "protocol_whitelist=[file],format_whitelist=[mov,mp4,m4a,3gp,3g2,mj2,"
-                               "matroska,webm,avi,flv,mpegts,mpeg,mpegvideo,asf,ogg,wav,mp3,aac,"
-                               "flac,cdg]"},
+            // Media containers and raw streams only.
+            {"demuxer-lavf-o", lavfOptions.constData()},
             // The software path scales as mpv's own window does (zimg,
             // lanczos). swscale's fast bilinear filter (sws-allow-zimg=no)
             // would save about an eighth of the CPU, but a bilinear filter
@@ -94,6 +95,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
     core_->observe("pause", MPV_FORMAT_FLAG);
     core_->observe("idle-active", MPV_FORMAT_FLAG);
     core_->observe("time-pos", MPV_FORMAT_DOUBLE);
+    core_->observe("duration", MPV_FORMAT_DOUBLE);
     core_->observe("vo-configured", MPV_FORMAT_FLAG);
     core_->observe("volume", MPV_FORMAT_DOUBLE);
     core_->observe("mute", MPV_FORMAT_FLAG);
@@ -101,6 +103,7 @@ MpvVideoPlayer::MpvVideoPlayer(VideoPath path, QWidget *parent) : QWidget(parent
         videoOptions_ << core_->text(option.name).toUtf8();
     makeView(path);
     audio_ = std::make_unique<AudioFilters>(*core_);
+    audio_->onSilentEnd = [this] { endAtSilence(); };
 }
 
 MpvVideoPlayer::~MpvVideoPlayer()
@@ -163,7 +166,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
     if (e.event_id == MPV_EVENT_END_FILE) {
         fileLoaded_ = false;
         const auto *end = static_cast<const mpv_event_end_file *>(e.data);
-        if (end && end->reason == MPV_END_FILE_REASON_EOF && OnSongEnd)
+        const bool silent = std::exchange(endedBySilence_, false) && end && end->reason == MPV_END_FILE_REASON_STOP;
+        if (end && (end->reason == MPV_END_FILE_REASON_EOF || silent) && OnSongEnd)
             OnSongEnd();
         return;
     }
@@ -178,6 +182,8 @@ void MpvVideoPlayer::onEvent(const mpv_event &e)
         idle_ = flagValue();
     } else if (std::strcmp(p->name, "time-pos") == 0) {
         position_ = known ? *static_cast<double *>(p->data) : -1;
+    } else if (std::strcmp(p->name, "duration") == 0) {
+        duration_ = known ? *static_cast<double *>(p->data) : -1;
     } else if (std::strcmp(p->name, "volume") == 0) {
         if (known)
             volume_ = qRound(*static_cast<double *>(p->data));
@@ -217,6 +223,7 @@ void MpvVideoPlayer::load(const QString &path)
     // mpv gets the plain local path as the name's own bytes, so names with
     // "%", "#", spaces, accents or Latin-1 bytes are taken as they are.
     const QByteArray target = encodeFileName(path);
+    endedBySilence_ = false;
     core_->loadFile(target.constData());
     idle_ = false;
     awaitingFrame_ = false;
@@ -303,6 +310,29 @@ void MpvVideoPlayer::startInOwnKey()
 void MpvVideoPlayer::setKeyShift(int semitones) { audio_->setKeyShift(semitones); }
 int MpvVideoPlayer::keyShift() const { return audio_->keyShift(); }
 void MpvVideoPlayer::setLoudnessNormalisation(bool on) { audio_->setLoudnessNormalisation(on); }
+
+void MpvVideoPlayer::setTempo(int percent) { audio_->setTempo(percent); }
+int MpvVideoPlayer::tempo() const { return audio_->tempo(); }
+void MpvVideoPlayer::setVoice(int voice) { audio_->setVoice(voice); }
+int MpvVideoPlayer::voice() const { return audio_->voice(); }
+int MpvVideoPlayer::soundTracks() const { return audio_->soundTracks(); }
+void MpvVideoPlayer::setAudioDelay(int ms) { audio_->setAudioDelay(ms); }
+void MpvVideoPlayer::setSilenceTrim(bool on) { audio_->setSilenceWatch(on); }
+
+void MpvVideoPlayer::endAtSilence()
+{
+    if (!fileLoaded_ || idle_)
+        return;
+    // Stopped here, it ends as a song that played to its end: the end is
+    // said when mpv reports the file gone.
+    endedBySilence_ = true;
+    try {
+        core_->command({"stop"});
+    } catch (const Error &) {
+        // It plays on to its own end, which is said then.
+        endedBySilence_ = false;
+    }
+}
 
 void MpvVideoPlayer::setVolume(int percent)
 {

@@ -40,6 +40,13 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override;
     void setLoudnessNormalisation(bool on) override;
+    void setTempo(int percent) override;
+    int tempo() const override;
+    void setVoice(int voice) override;
+    int voice() const override;
+    int soundTracks() const override;
+    void setAudioDelay(int ms) override;
+    void setSilenceTrim(bool on) override;
     // mpv's own volume and mute: they belong to the core, not to an item,
     // so they hold across loads, stops and the CD+G options.
     void setVolume(int percent) override;
@@ -48,8 +55,8 @@ public:
     bool muted() const override { return muted_; }
     QWidget *makeMirror(QWidget *parent) override;
 
-    // Playback position in seconds, or a negative value when nothing plays.
-    double position() const { return position_; }
+    double position() const override { return position_; }
+    double duration() const override { return duration_; }
     // The path in use: OpenGL falls back to software when mpv refuses it.
     VideoPath path() const { return path_; }
     // What the video area shows now.
@@ -73,6 +80,8 @@ private:
     // A CD+G song's picture options (crisp scaling), or a video's.
     void setCdgOptions(bool cdg);
     void benchDrops();
+    // The sound has fallen silent for good: the song ends here.
+    void endAtSilence();
 
     std::unique_ptr<MpvCore> core_;
     std::unique_ptr<AudioFilters> audio_;  // works on core_, so goes before it
@@ -86,9 +95,11 @@ private:
     bool idle_ = true;
     bool videoShown_ = false;
     bool fileLoaded_ = false;
+    bool endedBySilence_ = false;  // the file now stopping ended in silence
     int volume_ = 100;
     bool muted_ = false;
     double position_ = -1;
+    double duration_ = -1;
     bool awaitingFrame_ = false;  // a file has loaded and shows no frame yet
     bool cdgOptions_ = false;
     QByteArrayList videoOptions_;  // as mpv starts, in the order of kCdgOptions

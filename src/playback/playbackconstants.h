@@ -11,6 +11,25 @@ namespace lirana::playback {
 inline constexpr QLatin1String kUrlScheme{"file://"};
 inline constexpr QLatin1Char kSeparator{'/'};
 
+// The containers and raw streams songs come in (the MPEG-1/2 video of some
+// ".mpg" files, CD+G graphics), mp3 also for MP3+G sound: what the player
+// and the songs' lengths reader open, nothing else.
+inline constexpr char kMediaFormats[] = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,flv,mpegts,mpeg,"
+                                        "mpegvideo,asf,ogg,wav,mp3,aac,flac,cdg";
+
+// Songs' lengths: what a song whose length cannot be read is taken to last;
+// what one read may take, in time and in bytes examined (a length is in a
+// file's first headers, or guessed from its first frames and its size);
+// how often lengths read are handed back to the window, a batch at a time;
+// the reading thread's nice value.
+inline constexpr double kUnknownSongSeconds = 4 * 60;
+inline constexpr int kLengthReadMs = 5000;
+inline constexpr int kLengthProbeBytes = 4 << 20;
+inline constexpr int kLengthBatchMs = 200;
+inline constexpr int kLengthReaderNice = 10;
+// The buffer libavformat reads a zipped song's sound through.
+inline constexpr int kLengthZipBufferBytes = 64 * 1024;
+
 // libmpv's error codes in the program's language; its own texts are English.
 struct MpvErrorText {
     int code;
@@ -102,6 +121,36 @@ inline constexpr char kEvenLoudnessSettingFile[] = "Config/Volumen.txt";
 inline constexpr char kEvenLoudnessCaption[] = "Volumen parejo";
 inline constexpr int kEvenLoudnessRowHeight = 22;
 inline constexpr QRect kEvenLoudnessRect{4, 2, 200, 18};
+
+// Tempo ("<", ">") and the guide voice ("v"), shown where the key shows.
+inline constexpr char kTempoIndicatorText[] = "Tempo %1%"; // %1: 80 to 120
+inline constexpr char kSlowerCaption[] = "&<";
+inline constexpr char kFasterCaption[] = "&>";
+inline constexpr QRect kSlowerButtonRect{362, 41, 21, 21}; // below the bar: never seen
+inline constexpr QRect kFasterButtonRect{387, 41, 21, 21};
+inline constexpr char kVoiceOriginalText[] = "Voz: original";
+inline constexpr char kVoiceLeftText[] = "Voz: izquierda";
+inline constexpr char kVoiceRightText[] = "Voz: derecha";
+inline constexpr char kVoiceTrackText[] = "Voz: pista %1"; // %1: 2, 3, ...
+inline constexpr char kVoiceCaption[] = "&v";
+inline constexpr QRect kVoiceButtonRect{537, 41, 21, 21};
+
+// Cutting a song's silent end: a switch beside even loudness, in its own
+// setting file.
+inline constexpr char kSilenceTrimSettingFile[] = "Config/Silencio.txt";
+inline constexpr char kSilenceTrimCaption[] = "Cortar silencio final";
+inline constexpr QRect kSilenceTrimRect{208, 2, 200, 18};
+
+// The sound's delay against the picture, in milliseconds, on a row of its
+// own, kept in its own setting file (a decimal number, maybe negative).
+inline constexpr char kAudioDelaySettingFile[] = "Config/Retraso.txt";
+inline constexpr char kAudioDelayCaption[] = "Retraso del sonido";
+inline constexpr char kAudioDelaySuffix[] = " ms";
+inline constexpr int kAudioDelayRowHeight = 26;
+inline constexpr QRect kAudioDelayLabelRect{4, 4, 140, 16};
+inline constexpr QRect kAudioDelayBoxRect{144, 1, 90, 22};
+inline constexpr int kAudioDelayStepMs = 10;
+inline constexpr int kAudioDelayFileMaxBytes = 64;
 
 // The control panel's page of the sound.
 inline constexpr char kSoundPage[] = "Sonido";

@@ -1,9 +1,11 @@
 #include "playback/soundpart.h"
 
+#include "core/errorreport.h"
 #include "core/settingfile.h"
 #include "playback/audiofilters.h"
 #include "playback/playbackconstants.h"
 #include "playback/titlebanner.h"
+#include "playback/transport.h"
 #include "playback/videoplayer.h"
 #include "playback/volumelevel.h"
 #include "widgets/controls.h"
@@ -12,6 +14,9 @@
 #include "widgets/settingswitch.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -45,6 +50,36 @@ SoundPart::SoundPart(const Needs &needs, QObject *parent)
                                               player_->setLoudnessNormalisation(on);
                                           return on;
                                       });
+
+    // On the same row: the page keeps room for the other parts' rows.
+    CheckBoxSilencio = new QCheckBox(QString::fromUtf8(kSilenceTrimCaption), row);
+    CheckBoxSilencio->setGeometry(kSilenceTrimRect);
+    setWindowTextColor(CheckBoxSilencio, look::kLabelColor);
+    silenceTrim_ = new SettingSwitch(CheckBoxSilencio, folder_ + QLatin1String(kSilenceTrimSettingFile),
+                                     [this](bool on) {
+                                         if (player_)
+                                             player_->setSilenceTrim(on);
+                                         return on;
+                                     });
+
+    QWidget *delayRow = addRow(needs.page, kAudioDelayRowHeight);
+    SpinBoxRetraso = new QSpinBox(delayRow);
+    SpinBoxRetraso->setGeometry(kAudioDelayBoxRect);
+    SpinBoxRetraso->setRange(kMinAudioDelayMs, kMaxAudioDelayMs);
+    SpinBoxRetraso->setSingleStep(kAudioDelayStepMs);
+    SpinBoxRetraso->setSuffix(QString::fromLatin1(kAudioDelaySuffix));
+    // Typed digits count once the number is whole (Enter, or leaving the box).
+    SpinBoxRetraso->setKeyboardTracking(false);
+    LabelRetraso = captionFor(SpinBoxRetraso, kAudioDelayCaption, kAudioDelayLabelRect);
+    connect(SpinBoxRetraso, qOverload<int>(&QSpinBox::valueChanged), this, [this](int ms) {
+        guarded([this, ms] {
+            // Saved first: the choice holds at the next start even if the
+            // player refuses it now. A failed save is said once.
+            const QString text = QString::number(ms);
+            delaySaves_.save([this, &text] { writeSettingFile(folder_ + QLatin1String(kAudioDelaySettingFile), text); });
+            setAudioDelay(ms);
+        });
+    });
 }
 
 QList<CommandKey> SoundPart::commands()
@@ -56,12 +91,27 @@ QList<CommandKey> SoundPart::commands()
         {kVolumeDownCaption, kVolumeDownButtonRect, [this] { volumeDown(); }},
         {kVolumeUpCaption, kVolumeUpButtonRect, [this] { volumeUp(); }},
         {kMuteCaption, kMuteButtonRect, [this] { toggleMute(); }},
+        {kSlowerCaption, kSlowerButtonRect, [this] { slower(); }},
+        {kFasterCaption, kFasterButtonRect, [this] { faster(); }},
+        {kVoiceCaption, kVoiceButtonRect, [this] { nextVoice(); }},
     };
 }
 
 void SoundPart::load()
 {
     evenLoudness_->load();
+    silenceTrim_->load();
+    const auto delay = readShortSetting(folder_ + QLatin1String(kAudioDelaySettingFile), kAudioDelayFileMaxBytes);
+    if (const int ms = delay ? audioDelayOfSettingText(*delay) : 0; ms != 0) {
+        // Shown without being saved again; the player is told below.
+        const QSignalBlocker quiet(SpinBoxRetraso);
+        SpinBoxRetraso->setValue(ms);
+        try {
+            setAudioDelay(ms);
+        } catch (...) {
+            // Not reported at start: the songs then play without a delay.
+        }
+    }
     // Mute is never kept: a start is never silent.
     const auto text = readShortSetting(folder_ + QLatin1String(kLevelSettingFile), kLevelFileMaxBytes);
     const int level = text ? volumeOfSettingText(*text) : kFullVolume;
@@ -81,12 +131,57 @@ void SoundPart::moveKey(int semitones)
     // next song starts in its own key, so none is made or shown.
     if (!player_ || !player_->hasSong())
         return;
+    const int before = player_->keyShift();
     try {
-        player_->setKeyShift(clampKeyShift(player_->keyShift() + semitones));
+        player_->setKeyShift(clampKeyShift(before + semitones));
     } catch (...) {
         // Not reported: the song stays in the key shown below.
     }
     showNotice(keyShiftCaption(player_->keyShift()), kKeyIndicatorMs);
+    if (player_->keyShift() != before)
+        emit keyMoved(player_->keyShift());
+}
+
+void SoundPart::songLoaded(const Song &song)
+{
+    if (!player_ || song.key == 0)
+        return;
+    try {
+        player_->setKeyShift(clampKeyShift(song.key));
+    } catch (...) {
+        // Not reported: the song plays in its own key, as keyShift() says.
+    }
+}
+
+void SoundPart::moveTempo(int step)
+{
+    // As the key: it belongs to the song playing, and to no other.
+    if (!player_ || !player_->hasSong())
+        return;
+    try {
+        player_->setTempo(clampTempo(player_->tempo() + step));
+    } catch (...) {
+        // Not reported: the song stays at the tempo shown below.
+    }
+    showNotice(tempoCaption(player_->tempo()), kKeyIndicatorMs);
+}
+
+void SoundPart::nextVoice()
+{
+    if (!player_ || !player_->hasSong())
+        return;
+    try {
+        player_->setVoice(lirana::nextVoice(player_->voice(), player_->soundTracks()));
+    } catch (...) {
+        // Not reported: the song keeps the voice shown below.
+    }
+    showNotice(voiceCaption(player_->voice()), kKeyIndicatorMs);
+}
+
+void SoundPart::setAudioDelay(int ms)
+{
+    if (player_)
+        player_->setAudioDelay(ms);
 }
 
 void SoundPart::volumeDown()
@@ -109,6 +204,7 @@ void SoundPart::toggleMute()
         // Not reported: the indicator shows what the player has.
     }
     showVolume();
+    emit mutedChanged(player_->muted());
 }
 
 void SoundPart::moveVolume(int step)
@@ -119,6 +215,7 @@ void SoundPart::moveVolume(int step)
         return;
     VideoPlayer &p = *player_;
     const int before = p.volume();
+    const bool wasMuted = p.muted();
     try {
         p.setVolume(clampVolume(before + step));
         // A level chosen is meant to be heard, even at a limit.
@@ -128,6 +225,8 @@ void SoundPart::moveVolume(int step)
         // Not reported: the indicator shows what the player has.
     }
     showVolume();
+    if (p.muted() != wasMuted)
+        emit mutedChanged(p.muted());
     if (p.volume() == before)
         return;
     // The sound has changed all the same; a failed save is said once.

@@ -30,8 +30,8 @@ struct Song {
         Queue,     // a singer's request from the phones
     };
     Song() = default;
-    Song(QString file, Origin from, QString who = {}, quint64 requestId = 0)
-        : path(std::move(file)), origin(from), singer(std::move(who)), request(requestId)
+    Song(QString file, Origin from, QString who = {}, quint64 requestId = 0, int semitones = 0)
+        : path(std::move(file)), origin(from), singer(std::move(who)), request(requestId), key(semitones)
     {
     }
 
@@ -39,6 +39,7 @@ struct Song {
     Origin origin = Origin::Next;
     QString singer;  // who asked for it from a phone; empty otherwise
     quint64 request = 0;  // the phone's request it answers; 0 otherwise
+    int key = 0;     // semitones it starts in (the sound part sets them)
 };
 
 class Transport : public QObject {

@@ -34,6 +34,22 @@ public:
     virtual int keyShift() const { return 0; }
     // Every song brought to the same loudness, until turned off.
     virtual void setLoudnessNormalisation(bool on) { (void)on; }
+    // The current song's tempo in percent of its own, its key unchanged,
+    // picture and sound together; a new item starts at 100.
+    virtual void setTempo(int percent) { (void)percent; }
+    virtual int tempo() const { return 100; }
+    // The guide voice (see voiceChoice in audiofilters.h: 0 as recorded,
+    // 1 the left channel, 2 the right, 3 the second sound track, ...); a
+    // new item starts as recorded. soundTracks: the current item's count.
+    virtual void setVoice(int voice) { (void)voice; }
+    virtual int voice() const { return 0; }
+    virtual int soundTracks() const { return 1; }
+    // The sound this many milliseconds later than the picture (earlier
+    // when negative), for every song until changed.
+    virtual void setAudioDelay(int ms) { (void)ms; }
+    // While on, a song whose sound falls silent for good near its end ends
+    // there, as if it had played to its end (OnSongEnd).
+    virtual void setSilenceTrim(bool on) { (void)on; }
 
     // The songs' volume in percent (0 to 100) and the mute; both hold
     // across songs. Players without sound keep nothing.
@@ -41,6 +57,11 @@ public:
     virtual int volume() const { return 100; }
     virtual void setMuted(bool muted) { (void)muted; }
     virtual bool muted() const { return false; }
+
+    // Where the song playing is and how long it lasts, in seconds, as the
+    // player last reported them; negative when it does not know.
+    virtual double position() const { return -1; }
+    virtual double duration() const { return -1; }
 
     // A second, smaller view of the player's picture for another window,
     // drawn from the frames this player already decodes (never a second

@@ -1,6 +1,7 @@
 #include "requests/phonerouter.h"
 
 #include "core/fsname.h"
+#include "requests/queuewaits.h"
 #include "requests/requestsconstants.h"
 
 #include <QFile>
@@ -307,10 +308,21 @@ PhoneReply PhoneRouter::request(const QByteArray &body)
     if (const QString *refused = std::get_if<QString>(&added))
         return error(409, *refused);
     const Added &taken = std::get<Added>(added);
-    return json(201, QJsonDocument(QJsonObject{
-                         {QStringLiteral("id"), qint64(taken.id)},
-                         {QStringLiteral("turno"), taken.turn},
-                         {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}}));
+    QJsonObject answer{{QStringLiteral("id"), qint64(taken.id)},
+                       {QStringLiteral("turno"), taken.turn},
+                       {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}};
+    if (minutes_) {
+        // Minutes are in queue order, which a hold makes differ from turns.
+        const QVector<int> &minutes = minutes_().minutes;
+        const auto &entries = queue_.entries();
+        for (qsizetype i = 0; i < entries.size() && i < minutes.size(); ++i) {
+            if (entries[i].id == taken.id) {
+                answer.insert(QStringLiteral("minutos"), minutes[i]);
+                break;
+            }
+        }
+    }
+    return json(201, QJsonDocument(answer));
 }
 
 PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &body)
@@ -327,16 +339,30 @@ PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &bod
 
 const QByteArray &PhoneRouter::queueJson()
 {
-    if (queueJsonVersion_ != queue_.version()) {
+    const QueueMinutes *minutes = minutes_ ? &minutes_() : nullptr;
+    const quint64 stamp = minutes ? minutes->stamp : 0;
+    if (queueJsonVersion_ != queue_.version() || queueJsonMinutes_ != stamp) {
         QJsonArray list;
         int turn = 0;
-        for (const QueueEntry &e : queue_.entries())
-            list.append(QJsonObject{{QStringLiteral("id"), qint64(e.id)},
-                                    {QStringLiteral("cantante"), e.singer},
-                                    {QStringLiteral("cancion"), songTitle(e.entry)},
-                                    {QStringLiteral("turno"), ++turn}});
+        qsizetype index = 0;
+        for (const QueueEntry &e : queue_.entries()) {
+            // A held singer's turn is where they would sing if released.
+            const bool held = queue_.isHeld(e.singer);
+            QJsonObject entry{{QStringLiteral("id"), qint64(e.id)},
+                              {QStringLiteral("cantante"), e.singer},
+                              {QStringLiteral("cancion"), songTitle(e.entry)},
+                              {QStringLiteral("turno"), turn + 1},
+                              {QStringLiteral("en_espera"), held}};
+            if (minutes && index < minutes->minutes.size())
+                entry.insert(QStringLiteral("minutos"), minutes->minutes[index]);
+            list.append(entry);
+            ++index;
+            if (!held)
+                ++turn;
+        }
         queueJson_ = QJsonDocument(list).toJson(QJsonDocument::Compact);
         queueJsonVersion_ = queue_.version();
+        queueJsonMinutes_ = stamp;
     }
     return queueJson_;
 }

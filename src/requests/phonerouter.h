@@ -60,6 +60,7 @@ using Routed = std::variant<PhoneReply, PhoneWork>;
 QString searchQuery(const QString &text);
 
 class SongTitles;
+struct QueueMinutes;
 
 class PhoneRouter {
 public:
@@ -69,6 +70,10 @@ public:
     ~PhoneRouter();
 
     void setKey(const QByteArray &key) { key_ = key; }
+    // The minutes each request waits, for the queue's "minutos"; left out
+    // until set.
+    using MinutesSource = std::function<const QueueMinutes &()>;
+    void setMinutes(MinutesSource minutes) { minutes_ = std::move(minutes); }
     const QByteArray &key() const { return key_; }
 
     // On the thread the queue lives on. A search comes back as work, for
@@ -90,14 +95,17 @@ private:
     SongQueue &queue_;
     LibrarySource library_;
     NowSource now_;
+    MinutesSource minutes_;
     QByteArray key_;
     // Song ids of the library last asked about, made at the first request.
     std::weak_ptr<const Library> idsOf_;
     QHash<QByteArray, int> ids_;
     // The songs' own names the searches compare, shared with their works.
     std::shared_ptr<SongTitles> titles_;
-    // The queue as the page gets it, for the queue's version.
+    // The queue as the page gets it, for the queue's version and the stamp
+    // of its minutes.
     quint64 queueJsonVersion_ = 0;
+    quint64 queueJsonMinutes_ = 0;
     QByteArray queueJson_;
 };
 

@@ -7,10 +7,16 @@
 #include "library/library.h"
 #include "library/songlibrary.h"
 #include "playback/playlist.h"
+#include "playback/songlength.h"
 #include "playback/transport.h"
+#include "playback/videoplayer.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonerouter.h"
 #include "requests/phonesmodule.h"
 #include "requests/phonesscreen.h"
+#include "requests/queuepanel.h"
+#include "requests/queuewaits.h"
+#include "requests/repeatsetting.h"
 #include "requests/requestsconstants.h"
 #include "requests/songqueue.h"
 #include "widgets/controls.h"
@@ -95,6 +101,21 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
             return singing;
         });
     router_->setKey(newRoomKey());
+    lengths_ = new SongLengths(this);
+    waits_ = new QueueWaits(
+        *cola_, *lengths_, [](const QueueEntry &e) { return entryPath(e.folder, e.entry); },
+        [this] {
+            // The rest of the song playing: its length as the player knows
+            // it, or as read from its file.
+            const Song now = transport_->current();
+            if (now.path.isEmpty() || !transport_->hasPlayer())
+                return 0.0;
+            const VideoPlayer &player = transport_->player();
+            const double length = player.duration() > 0 ? player.duration() : lengths_->seconds(now.path);
+            return qMax(0.0, length - qMax(0.0, player.position()));
+        },
+        this);
+    router_->setMinutes([this]() -> const QueueMinutes & { return waits_->minutes(); });
 
     QWidget *switchRow = addRow(needs.page, kSwitchRowHeight);
     CheckBoxPedidos = new QCheckBox(QString::fromUtf8(kSwitchCaption), switchRow);
@@ -108,6 +129,8 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     });
     ButtonNuevaClave = rowButton(kNewKeyCaption, kNewKeyButtonRect, switchRow);
     ButtonNuevaClave->setEnabled(false);
+    ButtonCola = rowButton(kConsoleOpenCaption, kConsoleOpenButtonRect, switchRow);
+    ButtonCola->setEnabled(false);
 
     // The queue's row, shown only while the switch is on.
     queueRow_ = addRow(needs.page, kQueueRowHeight);
@@ -136,9 +159,36 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     singerFont_ = PanelCanta->font();
     PanelCanta->setCaptionAlignment(Qt::AlignCenter);
     PanelCanta->hide();
+    // The host's console: over the host's window, never one of the room's widgets.
+    PanelCola = new QueuePanel(*cola_, [songs] { return songs->library(); }, dialogs_, room_);
+    // Held singers sing no one's time away; the console's rows tell each
+    // request's wait as the phones do, and follow the song playing.
+    waits_->setHeld([this](const QueueEntry &e) { return cola_->isHeld(e.singer); });
+    PanelCola->setEstimate([this] { return waits_->rowTexts(); });
+    const auto refreshConsole = [this] {
+        if (PanelCola->isVisible())
+            PanelCola->refresh();
+    };
+    connect(waits_, &QueueWaits::changed, PanelCola, refreshConsole);
+    auto *consoleClock = new QTimer(this);
+    consoleClock->setInterval(kConsoleRefreshMs);
+    connect(consoleClock, &QTimer::timeout, PanelCola, refreshConsole);
+    consoleClock->start();
+
     TimerCanta = new QTimer(this);
     TimerCanta->setSingleShot(true);
     TimerCanta->setInterval(kSingerBannerMs);
+
+    NextSingerLine::Needs line;
+    line.programFolder = folder_;
+    line.transport = transport_;
+    line.queue = cola_.get();
+    line.waits = waits_;
+    line.room = room_;
+    line.bannerLook = needs.bannerLook;
+    line.singerBanner = PanelCanta;
+    line.switchRow = switchRow;
+    siguiente = new NextSingerLine(line, this);
 
     cola_->setOnChange([this] { queueChanged(); });
     const auto click = [this](QPushButton *button, void (PhonesPart::*handler)()) {
@@ -148,13 +198,19 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
     click(ButtonQuitar, &PhonesPart::ButtonQuitarClick);
     click(ButtonPrimero, &PhonesPart::ButtonPrimeroClick);
     click(ButtonNuevaNoche, &PhonesPart::ButtonNuevaNocheClick);
+    click(ButtonCola, &PhonesPart::toggleConsole);
     connect(TimerCanta, &QTimer::timeout, PanelCanta, &QWidget::hide);
     coverWatch_ = std::make_unique<VisibilityWatch>(cover_, [this] { updateScreen(); });
     connect(transport_, &Transport::songStarted, this, [this](const Song &song) {
+        playing_.reset();
         if (song.request != 0 && song.request == handedOver_) {
             handedOver_ = 0;
             handedClock_.start();
-            cola_->takeSung(song.request);
+            playing_ = cola_->takeSung(song.request);
+        } else if (listening()) {
+            // The night's history holds every song; with the switch off the
+            // queue's file is left as it was.
+            cola_->noteSung(song.path);
         }
         betweenSongs_ = false;
         // The way in asked for over a song goes when the next one starts.
@@ -183,7 +239,8 @@ PhonesPart::~PhonesPart()
 
 QList<CommandKey> PhonesPart::commands()
 {
-    return {{kScreenButtonCaption, kScreenButtonRect, [this] { toggleScreen(); }}};
+    return {{kScreenButtonCaption, kScreenButtonRect, [this] { toggleScreen(); }},
+            {kConsoleButtonCaption, kConsoleKeyRect, [this] { toggleConsole(); }}};
 }
 
 void PhonesPart::loadQueue()
@@ -197,11 +254,13 @@ void PhonesPart::loadQueue()
         return isRegularFile(entryPath(folder, entry));
     });
     showQueue();
+    waits_->queueChanged();
 }
 
 void PhonesPart::load()
 {
     loadQueue();
+    siguiente->load();
     switch_->load();
 }
 
@@ -223,9 +282,12 @@ bool PhonesPart::start()
         return false;
     }
     pageUrl_ = server_->pageUrl(router_->key());
+    cola_->setRepeatMinutes(readRepeatMinutes(folder_ + QLatin1String(kServerSettingFile)));
     ButtonNuevaClave->setEnabled(true);
+    ButtonCola->setEnabled(true);
     // Its page keeps its height: the row shows or hides in it.
     queueRow_->show();
+    siguiente->setActive(true);
     updateScreen();
     return true;
 }
@@ -242,8 +304,11 @@ void PhonesPart::stop()
     pageUrl_.clear();
     screenAsked_ = false;
     ButtonNuevaClave->setEnabled(false);
+    ButtonCola->setEnabled(false);
+    PanelCola->close();
     queueRow_->hide();
     PanelCanta->hide();
+    siguiente->setActive(false);
     updateScreen();
 }
 
@@ -285,9 +350,28 @@ void PhonesPart::toggleScreen()
     updateScreen();
 }
 
+void PhonesPart::toggleConsole()
+{
+    if (PanelCola->isVisible())
+        PanelCola->close();
+    else if (listening())
+        PanelCola->open();
+}
+
+void PhonesPart::keyMoved(int semitones)
+{
+    const Song now = transport_->current();
+    if (now.path.isEmpty())
+        return;
+    if (playing_ && now.request == playing_->id)
+        cola_->keepKey(playing_->singer, playing_->folder, playing_->entry, semitones);
+    else if (listening())
+        cola_->setLastSungKey(semitones);
+}
+
 bool PhonesPart::leads() const
 {
-    return listening() && !cola_->isEmpty();
+    return listening() && cola_->next();
 }
 
 std::optional<QueueEntry> PhonesPart::playNext()
@@ -299,14 +383,15 @@ std::optional<QueueEntry> PhonesPart::playNext()
     // One handed over a while ago whose song never started cannot be played.
     if (handedOver_ != 0)
         cola_->remove(std::exchange(handedOver_, 0));
-    while (!cola_->isEmpty()) {
-        const QueueEntry next = cola_->entries().first();
+    while (const QueueEntry *first = cola_->next()) {
+        const QueueEntry next = *first;
         // Set first: the player may say the song started before start() returns.
         handedOver_ = next.id;
         handedClock_.start();
         Transport::Outcome outcome;
         try {
-            outcome = transport_->start({entryPath(next.folder, next.entry), Song::Origin::Queue, next.singer, next.id});
+            outcome = transport_->start(
+                {entryPath(next.folder, next.entry), Song::Origin::Queue, next.singer, next.id, next.key});
         } catch (...) {
             // Said by the caller; the request stays first for the host to decide.
             handedOver_ = 0;
@@ -344,6 +429,8 @@ void PhonesPart::queueChanged()
 {
     saveQueue();
     showQueue();
+    waits_->queueChanged();
+    siguiente->update();
 }
 
 void PhonesPart::saveQueue()
@@ -379,10 +466,13 @@ void PhonesPart::showQueue()
         item->setData(Qt::UserRole, e.id);
         if (e.id == current)
             ListBoxCola->setCurrentItem(item);
-        if (next.size() < kScreenSingers)
+        // The room sees who sings next: a singer on hold is passed over.
+        if (next.size() < kScreenSingers && !cola_->isHeld(e.singer))
             next.append({e.singer, title});
     }
     PanelPedidos->setNext(next);
+    if (PanelCola->isVisible())
+        PanelCola->refresh();
     updateScreen();
 }
 
@@ -392,7 +482,7 @@ void PhonesPart::updateScreen()
     // Over the cover while it shows, over the video when asked for, and in
     // place of black between songs while someone waits to sing.
     const bool on = listening();
-    const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && !cola_->isEmpty()));
+    const bool shown = on && (cover_->isVisible() || screenAsked_ || (betweenSongs_ && cola_->next()));
     PanelPedidos->setVisible(shown);
 }
 

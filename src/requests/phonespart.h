@@ -4,6 +4,7 @@
 // way-in screen over the video ("q") and the banner naming who sings.
 
 #include "core/savereport.h"
+#include "requests/songqueue.h"
 #include "widgets/speedbutton.h"
 
 #include <QElapsedTimer>
@@ -33,9 +34,14 @@ class SongLibrary;
 class Transport;
 struct Song;
 
+class SongLengths;
+
 namespace requests {
+class NextSingerLine;
 class PhoneRouter;
 class PhoneListener;
+class QueueWaits;
+class QueuePanel;
 class SongQueue;
 struct QueueEntry;
 } // namespace requests
@@ -67,7 +73,10 @@ public:
     QListWidget *ListBoxCola = nullptr;    // "Ana — Tema", first to sing on top
     QPushButton *ButtonQuitar = nullptr, *ButtonPrimero = nullptr;
     QPushButton *ButtonNuevaNoche = nullptr;  // turns counted afresh, after a question
+    QPushButton *ButtonCola = nullptr;     // opens the console, as "c" does
+    requests::QueuePanel *PanelCola = nullptr;  // the host's console of the rotation; never lent
     PhonesScreen *PanelPedidos = nullptr;  // the way in: QR code, address, next singers
+    requests::NextSingerLine *siguiente = nullptr;  // "Siguiente: Luis — Tema" and its switch
     Panel *PanelCanta = nullptr;           // "Canta: Ana — Tema"
     QTimer *TimerCanta = nullptr;
 
@@ -76,12 +85,16 @@ public:
     void ButtonPrimeroClick();
     void ButtonNuevaNocheClick();
     void toggleScreen();  // "q"
+    void toggleConsole(); // "c"
+    // The host moved the key of the song playing: a queued singer's song
+    // keeps it for tonight, and the history shows it.
+    void keyMoved(int semitones);
     // "Canta: Ana — Tema" at the bottom of the room for a few seconds, as
     // large as the window it is in makes the room's banners.
     void showSinger(const QString &singer, const QString &song);
 
-    // Whether the switch is on and the queue holds songs: "s" then sings
-    // the next request.
+    // Whether the switch is on and the queue holds a song of a singer not
+    // on hold: "s" then sings the next request.
     bool leads() const;
     // Starts the next request whose song is still there; what it started,
     // or nothing when none was. The request leaves the queue, sung, when
@@ -90,6 +103,8 @@ public:
     std::optional<requests::QueueEntry> playNext();
 
     requests::SongQueue &queue() const { return *cola_; }
+    // How long each request waits; where who is held is told.
+    requests::QueueWaits &waits() const { return *waits_; }
     // The page's address with its key; empty while the server is off.
     const QString &pedidosUrl() const { return pageUrl_; }
     // The way-in screen follows what the room sees now (the cover, the stage).
@@ -113,12 +128,15 @@ private:
     QWidget *queueRow_ = nullptr;
     SettingSwitch *switch_ = nullptr;
     std::unique_ptr<requests::SongQueue> cola_;
+    SongLengths *lengths_ = nullptr;
+    requests::QueueWaits *waits_ = nullptr;
     std::unique_ptr<requests::PhoneRouter> router_;
     // Made when the switch is first turned on (the network module loaded then).
     std::unique_ptr<requests::PhoneListener> server_;
     QString pageUrl_;
     SaveReport queueSaves_;
     quint64 handedOver_ = 0;     // the request whose song the player has not started yet
+    std::optional<requests::QueueEntry> playing_;  // the request whose song plays now
     QElapsedTimer handedClock_;  // since the last request was handed over, or its song started
     bool screenAsked_ = false;   // "q" shows the way-in screen over the video
     bool betweenSongs_ = false;  // a song ended and the next has not started

@@ -3,6 +3,7 @@
 // their phones: the switch and its files, the server's limits, the queue,
 // the screen that shows the way in.
 
+#include <QColor>
 #include <QRect>
 #include <QtGlobal>
 
@@ -40,12 +41,24 @@ inline constexpr int kMaxRound = 100000;
 // What a singer sang counts for their turns this long after their last song.
 inline constexpr qint64 kNightSeconds = 12 * 60 * 60;
 inline constexpr char kQueueFileHeader[] = "lirana-cola 1";
+// The night's history: songs kept at most (a long night sings a few hundred).
+inline constexpr int kMaxHistory = 1000;
+// A request's key, in semitones: the player's own range.
+inline constexpr int kMinRequestKey = -6;
+inline constexpr int kMaxRequestKey = 6;
+// A song sung this recently is refused again; Config/Pedidos.ini may say
+// otherwise (0: never), up to a night.
+inline constexpr char kRepeatMinutesKey[] = "repetir_minutos";
+inline constexpr int kDefaultRepeatMinutes = 60;
+inline constexpr int kMaxRepeatMinutes = 12 * 60;
 
 // What the phone is told when a request is refused.
 inline constexpr char kBadNameText[] = "Escribe tu nombre: de 1 a 30 caracteres.";
 inline constexpr char kSingerFullText[] = "Ya tienes 3 canciones en la cola.";
 inline constexpr char kQueueFullText[] = "La cola está llena: 300 canciones.";
 inline constexpr char kSongGoneText[] = "Esa canción ya no está.";
+inline constexpr char kAlreadyWaitingText[] = "Esa canción ya está en la cola.";
+inline constexpr char kSungRecentlyText[] = "Esa canción se cantó hace menos de una hora.";
 inline constexpr char kWithdrawRefusedText[] = "No puedes retirar ese pedido.";
 inline constexpr char kBadRequestText[] = "Pedido no válido.";
 // Outside the room key every path gets this, and nothing else.
@@ -100,6 +113,11 @@ inline constexpr char kScreenCall[] = "Escanea para pedir tu canción";
 inline constexpr char kScreenHeading[] = "Próximos:";
 inline constexpr char kScreenSeparator[] = " — ";
 
+// A singer's wait in minutes, as the host's queue list says it (the phone's
+// page says it with the same words).
+inline constexpr char kOneMinuteText[] = "un minuto";
+inline constexpr char kMinutesText[] = "unos %1 minutos";
+
 // How long the "Canta:" banner shows at the start of a queued song.
 inline constexpr int kSingerBannerMs = 5000;
 
@@ -112,7 +130,7 @@ namespace lirana::requests {
 // coordinates.
 inline constexpr char kRequestsPage[] = "Pedidos";
 inline constexpr int kSwitchRowHeight = 22;
-inline constexpr QRect kSwitchRect{1, 2, 200, 18};
+inline constexpr QRect kSwitchRect{1, 2, 130, 18};
 inline constexpr QRect kNewKeyButtonRect{313, 0, 98, 22};
 inline constexpr char kNewKeyCaption[] = "Nueva clave";
 inline constexpr int kQueueRowHeight = 84;
@@ -141,6 +159,63 @@ inline constexpr int kRepeatGuardMs = 3000;
 // The banner naming the singer, at the bottom of the video.
 inline constexpr int kSingerBannerHeight = 44;
 inline constexpr char kSingerBannerText[] = "Canta: %1 — %2";
+
+// "Cola": the host's console of the rotation, in the window's coordinates
+// (inside the 860 x 600 window) and its own.
+inline constexpr char kConsoleButtonCaption[] = "&c";
+inline constexpr QRect kConsoleKeyRect{412, 41, 21, 21};   // below the bar: never seen
+inline constexpr QRect kConsoleOpenButtonRect{258, 0, 52, 22};  // on the phones' page
+inline constexpr char kConsoleOpenCaption[] = "Cola";
+inline constexpr QRect kConsoleRect{110, 30, 640, 540};
+inline const QColor kConsoleColor(100, 100, 100);   // the control panel's
+inline constexpr QRect kConsoleTitleRect{8, 4, 100, 16};
+inline constexpr QRect kConsoleCloseRect{620, 2, 16, 14};
+inline constexpr QRect kConsoleQueueRect{8, 24, 420, 250};
+inline constexpr int kConsoleButtonsLeft = 436;
+inline constexpr int kConsoleButtonWidth = 90;
+inline constexpr int kConsoleButtonHeight = 22;
+inline constexpr int kConsoleButtonStep = 26;
+inline constexpr QRect kConsoleKeyLabelRect{436, 186, 40, 18};
+inline constexpr QRect kConsoleKeyBoxRect{478, 184, 48, 22};
+inline constexpr QRect kConsoleRemoteRect{532, 24, 100, 120};
+inline constexpr QRect kConsoleNameLabelRect{8, 284, 56, 18};
+inline constexpr QRect kConsoleNameRect{66, 282, 150, 22};
+inline constexpr QRect kConsoleSongLabelRect{224, 284, 56, 18};
+inline constexpr QRect kConsoleSongRect{282, 282, 250, 22};
+inline constexpr QRect kConsoleAddRect{540, 282, 92, 22};
+inline constexpr QRect kConsoleFoundRect{8, 310, 624, 84};
+inline constexpr QRect kConsoleHistoryLabelRect{8, 400, 100, 16};
+inline constexpr QRect kConsoleHistoryRect{8, 418, 624, 114};
+inline constexpr char kConsoleTitle[] = "Cola";
+// How often the console's waits follow the song playing.
+inline constexpr int kConsoleRefreshMs = 15000;
+inline constexpr char kMoveUpCaption[] = "Subir";
+inline constexpr char kMoveDownCaption[] = "Bajar";
+inline constexpr char kHoldCaption[] = "En espera";
+inline constexpr char kReleaseCaption[] = "Volver";
+inline constexpr char kKeyCaption[] = "Tono";
+inline constexpr char kNameCaption[] = "Nombre";
+inline constexpr char kSongCaption[] = "Canción";
+inline constexpr char kAddCaption[] = "Agregar";
+inline constexpr char kHistoryCaption[] = "Historia";
+inline constexpr char kChooseSongText[] = "Elija una canción de la lista.";
+// The host's override of a repeat: %1 the refusal.
+inline constexpr char kOverrideQuestion[] = "%1 ¿Agregarla de todos modos?";
+// A queue line's additions and a history line; %1 time, %2 what was sung, %3 the key.
+inline constexpr char kHeldMark[] = "En espera";
+inline constexpr char kLineGap[] = "   ";
+inline constexpr char kHistoryTimeFormat[] = "HH:mm";
+inline constexpr char kHistoryLine[] = "%1   %2   %3";
+// The line naming who sings next, in the banner's place, and its switch.
+inline constexpr char kNextLineText[] = "Siguiente: %1 — %2";
+inline constexpr char kNextSwitchCaption[] = "Mostrar siguiente";
+inline constexpr char kNextSwitchSettingFile[] = "Config/Siguiente.txt";
+inline constexpr QRect kNextSwitchRect{133, 2, 122, 18};
+// Shown in a song's last seconds, and for a while once "Canta:" has gone.
+inline constexpr double kNextLineEndSeconds = 45;
+inline constexpr double kNextLineStartSeconds = 10;
+// How often the song's place is looked at while the line may be due.
+inline constexpr int kNextLineCheckMs = 250;
 
 inline constexpr char kQueueSaveText[] = "No se pudo guardar la cola de pedidos en %1: %2";
 

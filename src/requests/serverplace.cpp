@@ -5,6 +5,8 @@
 #include <QNetworkInterface>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace lirana::requests {
 
 std::variant<ServerPlace, QString> readServerPlace(const QString &iniPath)

@@ -99,6 +99,48 @@ QString decodedPath(const QByteArray &field)
     return decodeFileName(QByteArray::fromPercentEncoding(field));
 }
 
+// A request's song as the transport names it, and the history keeps it.
+QString songPath(const QString &folder, const QString &entry)
+{
+    return folder + QLatin1Char('/') + entry;
+}
+
+// A singer's song, for the keys kept tonight.
+QString keptKeyOf(const QString &singerKey, const QString &path)
+{
+    return singerKey + QLatin1Char('\n') + path;
+}
+
+int clampedKey(qint64 key);
+QByteArray keyField(int key);
+
+// A history song's line of the file; kept with the song, as a night's
+// history is a long text to write at every change.
+QByteArray historyRecord(const SungSong &h)
+{
+    return "historia\t" + QByteArray::number(h.time) + '\t' + keyField(h.key) + '\t' + encoded(h.singer.toUtf8()) + '\t'
+           + encoded(encodeFileName(h.path)) + '\n';
+}
+
+int clampedKey(qint64 key)
+{
+    return int(std::clamp<qint64>(key, kMinRequestKey, kMaxRequestKey));
+}
+
+// A key as the file writes it: its offset from the lowest, so the field is
+// a plain decimal.
+QByteArray keyField(int key)
+{
+    return QByteArray::number(key - kMinRequestKey);
+}
+std::optional<int> keyOfField(const QByteArray &field)
+{
+    const auto read = plainDecimal(field, 0, quint64(kMaxRequestKey - kMinRequestKey));
+    if (!read)
+        return std::nullopt;
+    return int(*read) + kMinRequestKey;
+}
+
 } // namespace
 
 QString cleanSingerName(const QString &typed, QString *error)
@@ -172,29 +214,70 @@ QString queueFolderText(const QString &folder, const QString &settingText, const
     return folder;
 }
 
-SongQueue::SongQueue() : clock_([] { return QDateTime::currentSecsSinceEpoch(); }) {}
+bool isRepeatRefusal(const QString &text)
+{
+    return text == QString::fromUtf8(kAlreadyWaitingText) || text == QString::fromUtf8(kSungRecentlyText);
+}
+
+SongQueue::SongQueue() : clock_([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+    repeatMinutes_ = kDefaultRepeatMinutes;
+}
+
+QString SongQueue::refusedRepeat(const QString &folder, const QString &entry) const
+{
+    for (const QueueEntry &e : entries_)
+        if (e.entry == entry && e.folder == folder)
+            return QString::fromUtf8(kAlreadyWaitingText);
+    if (repeatMinutes_ <= 0)
+        return QString();
+    const QString path = songPath(folder, entry);
+    const qint64 since = clock_() - qint64(repeatMinutes_) * 60;
+    // Newest first: the search stops at the first song older than the guard.
+    for (auto it = history_.crbegin(); it != history_.crend() && it->time > since; ++it)
+        if (it->path == path)
+            return QString::fromUtf8(kSungRecentlyText);
+    return QString();
+}
 
 std::variant<Added, QString> SongQueue::add(const QString &singer, const QString &folder,
-                                            const QString &entry)
+                                            const QString &entry, Guards guards)
 {
     QString error;
-    const QString name = cleanSingerName(singer, &error);
+    QString name = cleanSingerName(singer, &error);
     if (name.isEmpty())
         return error;
     const QString key = searchKey(name);
-    const int waiting = int(std::count_if(entries_.begin(), entries_.end(), [&](const QueueEntry &e) {
-        return searchKey(e.singer) == key;
-    }));
+    // A singer already in the night keeps the spelling they came with.
+    int waiting = 0;
+    for (const QueueEntry &e : entries_) {
+        if (searchKey(e.singer) == key) {
+            ++waiting;
+            name = e.singer;
+        }
+    }
+    if (waiting == 0 && sung_.contains(key)) {
+        for (auto it = history_.crbegin(); it != history_.crend(); ++it) {
+            if (!it->singer.isEmpty() && searchKey(it->singer) == key) {
+                name = it->singer;
+                break;
+            }
+        }
+    }
     if (waiting >= kMaxPerSinger)
         return QString::fromUtf8(kSingerFullText);
     if (entries_.size() >= kMaxQueue)
         return QString::fromUtf8(kQueueFullText);
+    if (guards == Guards::All)
+        if (const QString repeat = refusedRepeat(folder, entry); !repeat.isEmpty())
+            return repeat;
 
     QueueEntry added;
     added.id = nextId_++;
     added.singer = name;
     added.folder = folder;
     added.entry = entry;
+    added.key = keptKeys_.value(keptKeyOf(key, songPath(folder, entry))).key;
     added.round = std::min(sung_.value(key).count + waiting + 1, kMaxRound);
     const QByteArray secret = newSecret();
     added.secretHash = hashOf(secret);
@@ -246,6 +329,96 @@ bool SongQueue::moveToTop(quint64 id)
     return true;
 }
 
+bool SongQueue::moveBy(quint64 id, int places)
+{
+    const qsizetype i = indexOf(id);
+    const qsizetype to = i + places;
+    if (i < 0 || places == 0 || to < 0 || to >= entries_.size())
+        return false;
+    // Rounds stay: the host's order stands, and later requests still join
+    // after the last of their round.
+    entries_.move(i, to);
+    changed();
+    return true;
+}
+
+bool SongQueue::setKey(quint64 id, int key)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0 || entries_[i].key == clampedKey(key))
+        return false;
+    entries_[i].key = clampedKey(key);
+    changed();
+    return true;
+}
+
+bool SongQueue::hold(const QString &singer, bool held)
+{
+    const QString key = searchKey(singer);
+    if (key.isEmpty() || held_.contains(key) == held)
+        return false;
+    if (held)
+        held_.insert(key);
+    else
+        held_.remove(key);
+    changed();
+    return true;
+}
+
+bool SongQueue::isHeld(const QString &singer) const
+{
+    return !held_.isEmpty() && held_.contains(searchKey(singer));
+}
+
+const QueueEntry *SongQueue::next() const
+{
+    for (const QueueEntry &e : entries_)
+        if (!isHeld(e.singer))
+            return &e;
+    return nullptr;
+}
+
+void SongQueue::keepKey(const QString &singer, const QString &folder, const QString &entry, int key)
+{
+    const QString singerKey = searchKey(singer);
+    if (singerKey.isEmpty())
+        return;
+    keptKeys_.insert(keptKeyOf(singerKey, songPath(folder, entry)), {clampedKey(key), clock_()});
+    if (!history_.isEmpty()) {
+        history_.last().key = clampedKey(key);
+        historyRecords_.last() = historyRecord(history_.last());
+        ++historyVersion_;
+    }
+    changed();
+}
+
+void SongQueue::noteSung(const QString &path)
+{
+    addHistory({clock_(), QString(), path, 0});
+    changed();
+}
+
+void SongQueue::setLastSungKey(int key)
+{
+    if (history_.isEmpty() || history_.last().key == clampedKey(key))
+        return;
+    history_.last().key = clampedKey(key);
+    historyRecords_.last() = historyRecord(history_.last());
+    ++historyVersion_;
+    changed();
+}
+
+void SongQueue::addHistory(SungSong song)
+{
+    if (history_.size() >= kMaxHistory) {
+        history_.removeFirst();
+        historyRecords_.removeFirst();
+    }
+    historyRecords_.append(historyRecord(song));
+    history_.append(std::move(song));
+    ++historyVersion_;
+}
+
 QStringList SongQueue::waitingSingers() const
 {
     QStringList keys;
@@ -258,6 +431,10 @@ QStringList SongQueue::waitingSingers() const
 void SongQueue::newNight()
 {
     sung_.clear();
+    history_.clear();
+    historyRecords_.clear();
+    ++historyVersion_;
+    keptKeys_.clear();
     for (const QString &key : waitingSingers())
         renumber(key);
     changed();
@@ -291,9 +468,10 @@ void SongQueue::renumber(const QString &key)
 
 std::optional<QueueEntry> SongQueue::takeFirst()
 {
-    if (entries_.isEmpty())
+    const QueueEntry *first = next();
+    if (!first)
         return std::nullopt;
-    return takeSung(entries_.first().id);
+    return takeSung(first->id);
 }
 
 std::optional<QueueEntry> SongQueue::takeSung(quint64 id)
@@ -305,13 +483,21 @@ std::optional<QueueEntry> SongQueue::takeSung(quint64 id)
     Sung &sung = sung_[searchKey(taken.singer)];
     sung.count = std::min(sung.count + 1, kMaxRound);
     sung.last = clock_();
+    addHistory({sung.last, taken.singer, songPath(taken.folder, taken.entry), taken.key});
     changed();
     return taken;
 }
 
 int SongQueue::turnOf(quint64 id) const
 {
-    return int(indexOf(id) + 1);
+    int turn = 0;
+    for (const QueueEntry &e : entries_) {
+        if (e.id == id)
+            return turn + 1;
+        if (!isHeld(e.singer))
+            ++turn;
+    }
+    return 0;
 }
 
 qsizetype SongQueue::indexOf(quint64 id) const
@@ -337,6 +523,23 @@ QByteArray SongQueue::serialize() const
         out += "cantado\t" + encoded(singer.toUtf8()) + '\t' + QByteArray::number(sung_[singer].count) + '\t'
                + QByteArray::number(sung_[singer].last) + '\n';
     out += "siguiente\t" + QByteArray::number(nextId_) + '\n';
+    // Lines an older reader passes over: holds, keys and the history.
+    QStringList held = held_.values();
+    held.sort();
+    for (const QString &singer : held)
+        out += "espera\t" + encoded(singer.toUtf8()) + '\n';
+    for (const QueueEntry &e : entries_)
+        if (e.key != 0)
+            out += "tono\t" + QByteArray::number(e.id) + '\t' + keyField(e.key) + '\n';
+    QStringList kept = keptKeys_.keys();
+    kept.sort();
+    for (const QString &k : kept) {
+        const qsizetype cut = k.indexOf(QLatin1Char('\n'));
+        out += "guardado\t" + QByteArray::number(keptKeys_[k].time) + '\t' + keyField(keptKeys_[k].key) + '\t'
+               + encoded(k.left(cut).toUtf8()) + '\t' + encoded(encodeFileName(k.mid(cut + 1))) + '\n';
+    }
+    for (const QByteArray &record : historyRecords_)
+        out += record;
     return out;
 }
 
@@ -345,6 +548,11 @@ void SongQueue::load(const QByteArray &text,
 {
     entries_.clear();
     sung_.clear();
+    held_.clear();
+    keptKeys_.clear();
+    history_.clear();
+    historyRecords_.clear();
+    ++historyVersion_;
     nextId_ = 1;
     ++version_;
     if (text.size() > kMaxQueueFileBytes)
@@ -363,6 +571,7 @@ void SongQueue::load(const QByteArray &text,
     quint64 next = 1;
     QSet<quint64> ids;
     QHash<QString, int> waiting;
+    QHash<quint64, int> keys;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QList<QByteArray> fields = withoutCr(lines[i]).split('\t');
         const QByteArray &kind = fields.first();
@@ -409,8 +618,34 @@ void SongQueue::load(const QByteArray &text,
         } else if (kind == "siguiente" && fields.size() == 2) {
             if (const auto id = plainDecimal(fields[1], 1, kMaxQueueId))
                 next = std::max(next, *id);
+        } else if (kind == "espera" && fields.size() == 2) {
+            const QString singer = decodedText(fields[1]);
+            if (!singer.isEmpty() && singer.size() <= 4 * kMaxNameLength && held_.size() < kMaxQueue)
+                held_.insert(singer);
+        } else if (kind == "tono" && fields.size() == 3) {
+            const auto id = plainDecimal(fields[1], 1, kMaxQueueId - 1);
+            const auto key = keyOfField(fields[2]);
+            if (id && key)
+                keys.insert(*id, *key);
+        } else if ((kind == "guardado" && fields.size() == 5) || (kind == "historia" && fields.size() == 5)) {
+            const auto time = plainDecimal(fields[1], 0, kMaxEpochSeconds);
+            const auto key = keyOfField(fields[2]);
+            const QString singer = decodedText(fields[3]);
+            const QString path = decodedPath(fields[4]);
+            // Only tonight's: a key or a song of a night gone is forgotten.
+            if (!time || !key || path.isEmpty() || singer.size() > 4 * kMaxNameLength
+                || now - qint64(*time) > kNightSeconds)
+                continue;
+            const qint64 when = std::min(qint64(*time), now);
+            if (kind == "historia") {
+                addHistory({when, singer, path, *key});
+            } else if (!singer.isEmpty() && keptKeys_.size() < kMaxHistory) {
+                keptKeys_.insert(keptKeyOf(singer, path), {*key, when});
+            }
         }
     }
+    for (QueueEntry &e : entries_)
+        e.key = keys.value(e.id, 0);
     nextId_ = next;
     // Their waiting requests come forward to the rounds of a new night.
     for (const QString &key : waitingSingers())

@@ -4,11 +4,14 @@
 // turns: a singer's n-th request of the night goes after every other
 // singer's n-th; within a round, in order of arrival. A night ends twelve
 // hours after a singer's last song, or when the host starts a new one.
+// A singer on hold keeps their places but is passed over until released.
+// The night's history of songs sung feeds the guards against repeats.
 // Pure data, no widget; saved as text (see serialize) on every change by
 // its owner.
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -26,7 +29,19 @@ struct QueueEntry {
     QString entry;           // the song's path from that folder, '/'-separated (Playlist entry)
     int round = 1;           // the singer's n-th request; 0: the host moved it to the top
     QByteArray secretHash;   // SHA-256 of the withdrawal secret, hex
+    int key = 0;             // semitones the song starts in, kMinRequestKey..kMaxRequestKey
 };
+
+// A song of the night's history: every song that started, queued or not.
+struct SungSong {
+    qint64 time = 0;         // the queue's clock when it started
+    QString singer;          // empty for a song not from the queue
+    QString path;            // the song's file, as the transport names it
+    int key = 0;             // the key it was sung in (the last one set while it played)
+};
+
+// Which guards a request passes: the host may override the repeats.
+enum class Guards { All, NoRepeats };
 
 // A request taken: its id, its place (1: sings next), and the secret that
 // withdraws it (hex, 128 random bits), known only to the phone that asked.
@@ -60,6 +75,10 @@ std::optional<quint64> plainDecimal(const QByteArray &text, quint64 min, quint64
 // queue goes with a program folder moved elsewhere with its songs. A
 // relative text read back is taken from the program folder, as the
 // setting is.
+// Whether a refusal of add() is one of the repeat guards, which the host
+// may override.
+bool isRepeatRefusal(const QString &text);
+
 QString queueFolderText(const QString &folder, const QString &settingText, const QString &programFolder);
 
 class SongQueue {
@@ -74,8 +93,16 @@ public:
 
     // A singer's request. Errors (Spanish, shown to the phone): a bad name,
     // the singer already holding 3 waiting requests, the queue holding 300.
+    // Also refused, with the texts of isRepeatRefusal: the song already
+    // waiting, and the song sung less than the repeat time ago (unless
+    // guards say otherwise). A singer already in the night under another
+    // spelling keeps the one they came with; their kept key for the song,
+    // if any, is the request's.
     std::variant<Added, QString> add(const QString &singer, const QString &folder,
-                                     const QString &entry);
+                                     const QString &entry, Guards guards = Guards::All);
+    // Minutes within which a song sung is refused again; 0: never.
+    void setRepeatMinutes(int minutes) { repeatMinutes_ = minutes; }
+    int repeatMinutes() const { return repeatMinutes_; }
     // The phone's withdrawal: false when no entry has that id and secret.
     bool withdraw(quint64 id, const QByteArray &secret);
     // The host's removal and move to the top: false when no entry has that id.
@@ -83,11 +110,36 @@ public:
     // The request moved to the top is its singer's song of this round:
     // their other requests each go back a round.
     bool moveToTop(quint64 id);
+    // One place up or down in the list, past whatever entry is there: false
+    // when no entry has that id or it is at that end already.
+    bool moveBy(quint64 id, int places);
+    // The request's key, clamped to kMinRequestKey..kMaxRequestKey.
+    bool setKey(quint64 id, int key);
+
+    // Holds: the singer's requests stay in place but are passed over until
+    // the host releases them. By singer, in any spelling. False when
+    // nothing changes.
+    bool hold(const QString &singer, bool held);
+    bool isHeld(const QString &singer) const;
+    // The first entry whose singer is not held, or nullptr.
+    const QueueEntry *next() const;
+    // The key a singer changed a song to while singing it tonight: their
+    // next request of it starts there. Also the newest history song's key.
+    void keepKey(const QString &singer, const QString &folder, const QString &entry, int key);
+    // A song that started outside the queue, for the history and the repeat
+    // guard (a queued one goes there when taken).
+    void noteSung(const QString &path);
+    // The key the newest song of the history was left in.
+    void setLastSungKey(int key);
+    // Oldest first; at most kMaxHistory songs of the night.
+    const QVector<SungSong> &history() const { return history_; }
+    // Increases with every change of the history.
+    quint64 historyVersion() const { return historyVersion_; }
     // The host's new night: no one has sung yet; the waiting requests stay,
     // their rounds counted afresh.
     void newNight();
-    // The first entry, taken off the queue; counts as sung for its singer's
-    // turns. nullopt when empty.
+    // The first entry not held, taken off the queue; counts as sung for its
+    // singer's turns. nullopt when there is none.
     std::optional<QueueEntry> takeFirst();
     // The entry whose song has started, taken off the queue wherever it
     // stands; counts as sung. nullopt when no entry has that id.
@@ -95,7 +147,9 @@ public:
 
     const QVector<QueueEntry> &entries() const { return entries_; }
     bool isEmpty() const { return entries_.isEmpty(); }
-    // 1 for the first entry; 0 when no entry has that id.
+    // 1 for the first entry to sing, counting only singers not held (a held
+    // entry's turn is where it would sing if released); 0 when no entry has
+    // that id.
     int turnOf(quint64 id) const;
     // Increases with every change; lets readers cache what they make of it.
     quint64 version() const { return version_; }
@@ -129,6 +183,18 @@ private:
     QStringList waitingSingers() const;
     QVector<QueueEntry> entries_;
     QHash<QString, Sung> sung_;    // by singer key: songs sung tonight
+    QSet<QString> held_;           // singer keys
+    struct Kept {
+        int key = 0;
+        qint64 time = 0;
+    };
+    QHash<QString, Kept> keptKeys_;   // by keptKeyOf(singer key, path)
+    QVector<SungSong> history_;
+    QVector<QByteArray> historyRecords_;   // each song's line of the file
+    quint64 historyVersion_ = 1;
+    int repeatMinutes_;
+    void addHistory(SungSong song);
+    QString refusedRepeat(const QString &folder, const QString &entry) const;
     Clock clock_;
     FolderSpelling spelling_;
     quint64 nextId_ = 1;

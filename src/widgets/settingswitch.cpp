@@ -4,13 +4,15 @@
 #include "core/settingfile.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 
 #include <exception>
 
 namespace lirana {
 
-SettingSwitch::SettingSwitch(QCheckBox *box, QString settingPath, std::function<bool(bool)> apply)
-    : QObject(box), box_(box), path_(std::move(settingPath)), apply_(std::move(apply))
+SettingSwitch::SettingSwitch(QCheckBox *box, QString settingPath, std::function<bool(bool)> apply,
+                             bool onWithoutFile)
+    : QObject(box), box_(box), path_(std::move(settingPath)), apply_(std::move(apply)), onWithoutFile_(onWithoutFile)
 {
     // Like the panel's buttons: clicking never takes the keyboard focus.
     box_->setFocusPolicy(Qt::NoFocus);
@@ -19,7 +21,7 @@ SettingSwitch::SettingSwitch(QCheckBox *box, QString settingPath, std::function<
 
 void SettingSwitch::load()
 {
-    const bool on = readSwitchSetting(path_);
+    const bool on = onWithoutFile_ && !QFileInfo::exists(path_) ? true : readSwitchSetting(path_);
     box_->setChecked(on);
     if (!on)
         return;

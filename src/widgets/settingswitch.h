@@ -17,8 +17,10 @@ class SettingSwitch : public QObject {
     Q_OBJECT
 public:
     // apply puts the choice in force and answers what is in force then (a
-    // switch that cannot come on answers false). Owned by the box.
-    SettingSwitch(QCheckBox *box, QString settingPath, std::function<bool(bool on)> apply);
+    // switch that cannot come on answers false). Owned by the box. With
+    // onWithoutFile, a switch whose file was never written starts on.
+    SettingSwitch(QCheckBox *box, QString settingPath, std::function<bool(bool on)> apply,
+                  bool onWithoutFile = false);
 
     // The start-up loading: the box shows the stored choice and it is put
     // in force when on; a switch that answers it cannot come on is saved off.
@@ -31,6 +33,7 @@ private:
     QCheckBox *box_;
     QString path_;
     std::function<bool(bool)> apply_;
+    bool onWithoutFile_;
     SaveReport report_;
 };
 

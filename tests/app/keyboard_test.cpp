@@ -141,6 +141,11 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
         {". in the log", Focus::Log, typed('.'), {}},
         {"Alt+. in the log", Focus::Log, key(Qt::Key_Period, Qt::AltModifier), {{QStringLiteral("."), 1}}},
         {"Ctrl+m", Focus::Sink, key(Qt::Key_M, Qt::ControlModifier), {}},
+        {"n", Focus::Sink, typed('n'), {{QStringLiteral("n"), 1}}},
+        {"Shift+N", Focus::Sink, typed('N', Qt::ShiftModifier), {{QStringLiteral("n"), 1}}},
+        {"n in a path box", Focus::PathBox, typed('n'), {}},
+        {"Alt+n in the list", Focus::List, key(Qt::Key_N, Qt::AltModifier), {{QStringLiteral("n"), 1}}},
+        {"Ctrl+n", Focus::Sink, key(Qt::Key_N, Qt::ControlModifier), {}},
     };
     for (const KeyCase &c : cases) {
         TForm1 &w = *f.form;
@@ -165,7 +170,7 @@ TEST_F(Keys, TypedCharactersFollowTheFocusAndModifierRules)
 
 TEST_F(Keys, EveryCommandCharacterClicksItsOwnButton)
 {
-    const QString characters = QStringLiteral("asdterfgzbq1234567890+-,.m");
+    const QString characters = QStringLiteral("asdterfgzbcq1234567890+-,.m<>vn");
     QStringList seen;
     for (SpeedButton *b : f.form->commandButtons())
         if (!b->commandChar().isNull())
@@ -339,6 +344,11 @@ TEST(KeyMatch, TypedTextAgainstCommandCharacters)
         {Qt::Key_A, {}, QStringLiteral("a"), QLatin1Char('s'), false},
         {Qt::Key_Space, {}, QStringLiteral(" "), QChar(), false},
         {Qt::Key_Eacute, Qt::ShiftModifier, QStringLiteral("É"), QChar(0xE9), true},
+        {Qt::Key_Less, Qt::ShiftModifier, QStringLiteral("<"), QLatin1Char('<'), true},   // Shift+, (US)
+        {Qt::Key_Greater, Qt::ShiftModifier, QStringLiteral(">"), QLatin1Char('>'), true},
+        {Qt::Key_Less, Qt::AltModifier, QString(), QLatin1Char('<'), true},  // Alt without text
+        {Qt::Key_Greater, Qt::AltModifier, QString(), QLatin1Char('>'), true},
+        {Qt::Key_Less, {}, QStringLiteral("<"), QLatin1Char(','), false},
     };
     for (const Case &c : cases) {
         const QKeyEvent e(QEvent::KeyPress, c.key, c.mods, c.text);

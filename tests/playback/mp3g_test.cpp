@@ -253,6 +253,45 @@ TEST_P(Mp3GOnPath, ASongAlwaysStartsFromItsBeginning)
     EXPECT_EQ(w.player->core().text("start"), QStringLiteral("none"));
 }
 
+// Hurried to 120 %, a CD+G song's picture keeps to its sound: new colours
+// loaded at 3 s show when the sound is 3 s in, which the clock reaches a
+// sixth sooner. Each grab is bracketed by the sound's position read before
+// it and before the next one.
+TEST(Mp3G, AtAFasterTempoThePictureKeepsToTheSound)
+{
+    if (needsDisplay())
+        return;
+    QTemporaryDir dir;
+    constexpr double kRecolourAt = 3.0;
+    const QString song = makeSong(dir, QStringLiteral("Aprisa"), cdgScreen(6, {kFirst, {}, {}, kSecond, kRecolourAt}));
+    CdgWindow w(videoPathForThisMachine());
+    w.player->setUrl(fileUrl(song));
+    w.player->setTempo(120);
+    w.player->play();
+    ASSERT_TRUE(w.shows([](const Census &c) { return c.first > 0 && c.second == 0; }));
+    const auto soundAt = [&] { return w.player->core().number("audio-pts", -1); };
+    ASSERT_SOON(soundAt() > 0.5);
+    QElapsedTimer clock;
+    clock.start();
+    const double startedAt = soundAt();
+    double before = startedAt;
+    double after = -1;
+    while (clock.elapsed() < 20000) {
+        const Census seen(w.shot());
+        after = soundAt();
+        if (seen.second > 0 && seen.first == 0)
+            break;
+        before = after;
+        QTest::qWait(5);
+    }
+    const double elapsed = clock.elapsed() / 1000.0;
+    ASSERT_GT(after, before) << "the new colours never came";
+    EXPECT_GE(kRecolourAt, before - 0.1) << "the picture ran ahead of the sound";
+    EXPECT_LE(kRecolourAt, after + 0.1) << "the picture fell behind the sound";
+    EXPECT_NEAR((after - startedAt) / elapsed, 1.2, 0.1) << "the sound at 120 %";
+    EXPECT_NEAR(w.player->core().number("speed", 0), 1.2, 1e-9);
+}
+
 // Played into a file, the sound runs faster than real time: the key and
 // loudness are set before it starts. (Mid-song key changes use the same
 // filter chain; pause is checked in real time above.)

@@ -52,7 +52,7 @@ double Pcm::rmsDb() const
     return samples.empty() ? -200 : 10 * std::log10(sum / samples.size() + 1e-20);
 }
 
-Pcm readWav(const QString &path)
+Pcm readWav(const QString &path, int channel)
 {
     Pcm pcm;
     QFile f(path);
@@ -68,22 +68,26 @@ Pcm readWav(const QString &path)
         return pcm;
     }
     const int channels = qFromLittleEndian<quint16>(bytes.constData() + fmt + 10);
+    if (channel >= channels) {
+        ADD_FAILURE() << "no channel " << channel << " in " << path.toStdString();
+        return pcm;
+    }
     pcm.rate = int(qFromLittleEndian<quint32>(bytes.constData() + fmt + 12));
     // The size field may not be final; the samples run to the end of the file.
     const char *p = bytes.constData() + data + 8;
     const qsizetype frames = (bytes.size() - data - 8) / (2 * qMax(1, channels));
     pcm.samples.reserve(std::size_t(frames));
     for (qsizetype i = 0; i < frames; ++i)
-        pcm.samples.push_back(qFromLittleEndian<qint16>(p + 2 * channels * i) / 32768.0f);
+        pcm.samples.push_back(qFromLittleEndian<qint16>(p + 2 * (channels * i + channel)) / 32768.0f);
     return pcm;
 }
 
-PcmCore::PcmCore()
+PcmCore::PcmCore(bool stereo)
 {
     core_ = std::make_unique<MpvCore>(
         std::initializer_list<MpvCore::Option>{
             {"vid", "no"}, {"vo", "null"}, {"ao", "pcm"}, {"audio-format", "s16"},
-            {"audio-channels", "mono"}, {"idle", "yes"}, {"terminal", "no"},
+            {"audio-channels", stereo ? "stereo" : "mono"}, {"idle", "yes"}, {"terminal", "no"},
             {"config", "no"}, {"keep-open", "no"}},
         this, [this](const mpv_event &e) {
             if (e.event_id == MPV_EVENT_END_FILE)

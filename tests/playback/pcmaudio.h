@@ -25,13 +25,14 @@ struct Pcm {
     double rmsDb() const;
 };
 
-// Reads the 16-bit PCM of a WAV file as ao=pcm writes it.
-Pcm readWav(const QString &path);
+// Reads the 16-bit PCM of a WAV file as ao=pcm writes it: one channel of it.
+Pcm readWav(const QString &path, int channel = 0);
 
 // A libmpv core that plays sound only, into a WAV file, as fast as it can.
 class PcmCore : public QObject {
 public:
-    PcmCore();
+    // Mixed down to mono, or both channels kept.
+    explicit PcmCore(bool stereo = false);
     MpvCore &core() { return *core_; }
     // Loads the file with its sound going to wavPath; paused if asked.
     void load(const QString &media, const QString &wavPath, bool paused = false);

@@ -13,10 +13,11 @@ namespace lirana::test {
 
 // The window on real mp4 files with the real player on this machine's path.
 struct RealForm {
-    RealForm(const QStringList &files, int seconds)
+    // make: how each song is made (makeLongMp4 for songs of minutes).
+    RealForm(const QStringList &files, int seconds, void (*make)(const QString &, int) = makeMp4)
     {
         for (const QString &name : files)
-            makeMp4(folder.media() + QLatin1Char('/') + name, seconds);
+            make(folder.media() + QLatin1Char('/') + name, seconds);
         services.programFolder = folder.path();
         services.dialogs = dialogs;
         services.makeVideoPlayer = [this](QWidget *parent) -> VideoPlayer * {

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -54,6 +55,15 @@ QStringList lines(const QListWidget &list)
     QStringList out;
     for (int i = 0; i < list.count(); ++i)
         out << list.item(i)->text();
+    return out;
+}
+
+QStringList consoleRows(const QListWidget &list)
+{
+    static const QRegularExpression wait(QStringLiteral("   (unos \\d+ minutos|un minuto)$"));
+    QStringList out = lines(list);
+    for (QString &row : out)
+        row.remove(wait);
     return out;
 }
 

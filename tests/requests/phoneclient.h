@@ -27,5 +27,7 @@ bool writeServerSettings(const QString &programFolder, quint16 port);
 
 // The lines of a list box, as the host reads them.
 QStringList lines(const QListWidget &list);
+// The console's queue rows without the wait each ends with.
+QStringList consoleRows(const QListWidget &list);
 
 } // namespace lirana::test

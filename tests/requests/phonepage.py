@@ -34,8 +34,12 @@ ANCHO, ALTO = 360, 740
 
 # The page's own texts (pagina.js).
 SIGUIENTE = "¡Eres el siguiente!"
-UNA_ANTES = "Te toca en 1 canción"
-DOS_ANTES = "Te toca en 2 canciones"
+# Every song lasts 2 min 40 s (phonepage_test.cpp), read from its file: one
+# song before is about 3 minutes, two about 5.
+UNA_ANTES = "Te toca en 1 canción (unos 3 minutos)"
+DOS_ANTES = "Te toca en 2 canciones (unos 5 minutos)"
+# Next while a song plays: the rest of it.
+SIGUIENTE_EN = (SIGUIENTE + " (unos 3 minutos)", SIGUIENTE + " (unos 2 minutos)")
 CANTANDO = "Cantando ahora: "
 
 
@@ -165,6 +169,7 @@ def pedidos(url, ana, beto):
     ana.pedir("cancion unica", "Canción Única")
     ana.esperar("su turno", lambda p: p["mios"] == [["Canción Única", SIGUIENTE]])
     ana.pedir("zamba", "Zamba")
+    # Until the karaoke has read how long the songs are, a song counts 4 minutes.
     ana.esperar("su segundo turno",
                 lambda p: p["mios"] == [["Canción Única", SIGUIENTE], ["Zamba", UNA_ANTES]])
 
@@ -211,7 +216,9 @@ def cantando(ana, beto):
     ana.esperar("«%s»" % ahora, lambda p: p["ahora"] == ahora)
     ana.esperar("sus pedidos vacíos", lambda p: p["mios"] == [])
     beto.esperar("«%s»" % ahora, lambda p: p["ahora"] == ahora)
-    beto.esperar("ser el siguiente", lambda p: p["mios"] == [["Bésame", SIGUIENTE]])
+    beto.esperar("ser el siguiente tras la canción de Ana",
+                 lambda p: len(p["mios"]) == 1 and p["mios"][0][0] == "Bésame"
+                 and p["mios"][0][1] in SIGUIENTE_EN)
     beto.esperar("la cola con Beto primero", lambda p: p["cola"] == ["1 <b>Beto</b> — Bésame"])
     return {"fase": 2, "ok": True, "ana": ana.pagina(), "beto": beto.pagina()}
 

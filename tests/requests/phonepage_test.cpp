@@ -5,6 +5,7 @@
 
 #include "../playback/realform.h"
 #include "requests/phonespart.h"
+#include "requests/queuepanel.h"
 #include "fixtures.h"
 #include "phoneclient.h"
 
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,8 +32,12 @@ namespace {
 
 constexpr const char *kPython = "/usr/bin/python3";
 constexpr const char *kDriver = LIRANA_SOURCE_DIR "/tests/requests/phonepage.py";
+constexpr const char *kRotationDriver = LIRANA_SOURCE_DIR "/tests/requests/rotation.py";
 // Two browsers starting and a dozen page turns on a loaded two-core machine.
 constexpr int kPhaseMs = 300000;
+// Every song lasts this long: the phones' waits are counted in its minutes
+// (phonepage.py knows it).
+constexpr int kSongSeconds = 160;
 
 bool haveBrowser()
 {
@@ -78,7 +86,7 @@ public:
         form = std::make_unique<RealForm>(
             QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
                         QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
-            30);
+            kSongSeconds, makeLongMp4);
         ASSERT_TRUE(writeServerSettings(form->folder.path(), freePort()));
         form->form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
@@ -147,6 +155,59 @@ TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
     EXPECT_TRUE(sung->value("ok").toBool()) << QJsonDocument(*sung).toJson().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driver.exitCode(), 0);
+    EXPECT_TRUE(form->dialogs->errors().isEmpty()) << form->dialogs->errors().join('\n').toStdString();
+}
+
+// The host runs the rotation at the console while a singer watches on her
+// phone: a walk-up singer, a hold seen on the phone, repeats refused on
+// the phone and overridden by the host.
+TEST_F(PhonePage, TheHostsRotationIsSeenAndGuardedOnThePhone)
+{
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    TForm1 &window = *form->form;
+    lirana::requests::QueuePanel &console = *window.phones->PanelCola;
+    driver.start(QString::fromLatin1(kPython),
+                 {QString::fromLatin1(kRotationDriver), window.phones->pedidosUrl(), work.path()});
+    ASSERT_TRUE(driver.waitForStarted(30000)) << driver.errorString().toStdString();
+    const auto phase = [&](int n) {
+        const auto said = summary();
+        return said && said->value("fase").toInt() == n && !said->contains("fallo");
+    };
+    const auto add = [&](const char *singer, const char *song) {
+        console.EditNombre->setText(QString::fromUtf8(singer));
+        console.EditCancion->setText(QString::fromUtf8(song));
+        console.ButtonAgregar->click();
+    };
+    ASSERT_TRUE(phase(1)) << "Ana asked from her phone";
+
+    // Luis has no phone; Ana steps out.
+    QTest::keyClick(window.windowHandle(), 'c');
+    ASSERT_TRUE(console.isVisible());
+    add("Luis", "besame");
+    ASSERT_EQ(consoleRows(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Luis — Bésame"}));
+    console.ListBoxTurnos->setCurrentRow(0);
+    console.ButtonEspera->click();
+    driver.write("sigue\n");
+    ASSERT_TRUE(phase(2)) << "her phone shows her on hold, and Bésame refused as waiting";
+
+    // The host sings the next: Luis, Ana passed over; then she is back.
+    QTest::keyClick(window.windowHandle(), 's');
+    EXPECT_TRUE(window.WindowsMediaPlayer1->url().endsWith(QStringLiteral("/Bésame.mp4")));
+    ASSERT_SOON_WITHIN(consoleRows(*console.ListBoxTurnos) == QStringList({"Ana — Zamba   En espera"}), 30000);
+    console.ListBoxTurnos->setCurrentRow(0);
+    console.ButtonVolver->click();
+    driver.write("sigue\n");
+    ASSERT_TRUE(phase(3)) << "she is next, and Bésame is refused as sung";
+
+    // The host's own request of it goes in after his yes.
+    form->dialogs->answers.enqueue(true);
+    add("Eva", "besame");
+    ASSERT_FALSE(form->dialogs->shown.isEmpty());
+    EXPECT_EQ(form->dialogs->shown.last().text,
+              QStringLiteral("Esa canción se cantó hace menos de una hora. ¿Agregarla de todos modos?"));
+    EXPECT_EQ(consoleRows(*console.ListBoxTurnos), QStringList({"Ana — Zamba", "Eva — Bésame"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 60000));
     EXPECT_EQ(driver.exitCode(), 0);
     EXPECT_TRUE(form->dialogs->errors().isEmpty()) << form->dialogs->errors().join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 // The real program with the phones switched on, driven from outside as a
 // host and the phones meet it: the QR code read off a screenshot of its
-// window is the page's address, and the queue survives kill -9.
+// window is the page's address, and the queue and the night's history
+// survive kill -9.
 
 #include "fixtures.h"
 #include "phoneclient.h"
@@ -86,7 +87,7 @@ public:
     quint16 port = 0;
 };
 
-TEST_F(PhoneProgram, QrCodeOnTheCoverIsTheKeyedAddressAndTheQueueSurvivesKill9)
+TEST_F(PhoneProgram, QrCodeOnTheCoverIsTheKeyedAddressAndTheQueueAndHistorySurviveKill9)
 {
     const QString url = start();
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:%1/k/").arg(port))) << url.toStdString();
@@ -103,6 +104,15 @@ TEST_F(PhoneProgram, QrCodeOnTheCoverIsTheKeyedAddressAndTheQueueSurvivesKill9)
     }
     const QByteArray before = http("GET", url + "api/cola").body;
 
+    // The host sings the first request: it goes into the night's history.
+    const QString window = windowOfProcess(program.processId(), QStringLiteral("Fandel"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window}), 0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("s")}), 0);
+    const auto queueSize = [&](const QString &at) {
+        return QJsonDocument::fromJson(http("GET", at + "api/cola").body).array().size();
+    };
+    ASSERT_SOON_WITHIN(queueSize(url) == 2, 30000);
+
     program.kill();  // SIGKILL: no chance to save anything more
     ASSERT_TRUE(program.waitForFinished());
     const QString again = start();
@@ -114,8 +124,14 @@ TEST_F(PhoneProgram, QrCodeOnTheCoverIsTheKeyedAddressAndTheQueueSurvivesKill9)
     QStringList lines;
     for (const QJsonValue &v : after)
         lines << v.toObject().value("cantante").toString() + " — " + v.toObject().value("cancion").toString();
-    EXPECT_EQ(lines, QStringList({"Ana — Canción de Ana", "Bob — Cumbia", "Ana — Balada"}));
+    EXPECT_EQ(lines, QStringList({"Bob — Cumbia", "Ana — Balada"}));
     EXPECT_EQ(QJsonDocument::fromJson(before).array().size(), 3);
+    // What was sung before the kill is still tonight's: not again within the hour.
+    const QJsonObject body{{"cancion", songId(again, QStringLiteral("cancion de ana"))}, {"cantante", "Carla"}};
+    const Reply refused = http("POST", again + "api/pedidos", QJsonDocument(body).toJson());
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_EQ(QJsonDocument::fromJson(refused.body).object().value("error").toString(),
+              QString::fromUtf8("Esa canción se cantó hace menos de una hora."));
 }
 
 } // namespace

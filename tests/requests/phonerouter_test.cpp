@@ -347,7 +347,7 @@ class RefusedRequests : public Router, public ::testing::WithParamInterface<Refu
 TEST_P(RefusedRequests, SayWhy)
 {
     for (int i = 0; i < kMaxPerSinger; ++i)
-        ask("Otra", "Llena");
+        queue.add("Llena", library->folder, i == 0 ? QString("La Bamba.mp4") : QString("x%1.mp4").arg(i));
     QByteArray body = GetParam().body;
     body.replace("BIGSONG", idOf("La Bamba").toUpper());
     body.replace("SONG", idOf("La Bamba"));
@@ -380,12 +380,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a song id in capitals", "{\"cancion\":\"BIGSONG\",\"cantante\":\"Ana\"}",
                     404, "Esa canción ya no está."},
         RefusedCase{"a singer holding three", "{\"cancion\":\"SONG\",\"cantante\":\"llena\"}", 409,
-                    "Ya tienes 3 canciones en la cola."}));
+                    "Ya tienes 3 canciones en la cola."},
+        RefusedCase{"a song waiting already", "{\"cancion\":\"SONG\",\"cantante\":\"Ana\"}", 409,
+                    "Esa canción ya está en la cola."}));
 
 TEST_F(Router, AFullQueueRefuses)
 {
     for (int i = 0; i < kMaxQueue; ++i)
-        queue.add(QString("C%1").arg(i), dir.path(), "Otra.zip");
+        queue.add(QString("C%1").arg(i), dir.path(), "Otra.zip", Guards::NoRepeats);
     const PhoneReply reply = ask("La Bamba", "Ana");
     EXPECT_EQ(reply.status, 409);
     EXPECT_EQ(errorOf(reply), QString::fromUtf8("La cola está llena: 300 canciones."));
@@ -453,11 +455,23 @@ TEST_F(Router, TheQueueAndWhoSings)
     ask("Otra", "Ana");
     ask(QString::fromUtf8("Canción Única"), "Bob");
     const QJsonArray expected{
-        QJsonObject{{"id", 1}, {"cantante", "Ana"}, {"cancion", "La Bamba"}, {"turno", 1}},
+        QJsonObject{{"id", 1}, {"cantante", "Ana"}, {"cancion", "La Bamba"}, {"turno", 1}, {"en_espera", false}},
         QJsonObject{{"id", 3}, {"cantante", "Bob"}, {"cancion", QString::fromUtf8("Canción Única")},
-                    {"turno", 2}},
-        QJsonObject{{"id", 2}, {"cantante", "Ana"}, {"cancion", "Otra"}, {"turno", 3}}};
+                    {"turno", 2}, {"en_espera", false}},
+        QJsonObject{{"id", 2}, {"cantante", "Ana"}, {"cancion", "Otra"}, {"turno", 3}, {"en_espera", false}}};
     EXPECT_EQ(jsonOf(call("GET", "api/cola")), QJsonValue(expected));
+
+    // Ana out for a while: her places stay, Bob sings next.
+    ASSERT_TRUE(queue.hold("ana", true));
+    const QJsonValue held = jsonOf(call("GET", "api/estado"))["cola"];
+    ASSERT_EQ(held.toArray().size(), 3);
+    EXPECT_TRUE(held[0]["en_espera"].toBool());
+    EXPECT_EQ(held[0]["turno"].toInt(), 1) << "where she sings once back";
+    EXPECT_FALSE(held[1]["en_espera"].toBool());
+    EXPECT_EQ(held[1]["turno"].toInt(), 1);
+    EXPECT_TRUE(held[2]["en_espera"].toBool());
+    EXPECT_EQ(held[2]["turno"].toInt(), 2);
+    ASSERT_TRUE(queue.hold("Ana", false));
 
     // The host's moves reach the page at its next poll.
     ASSERT_TRUE(queue.moveToTop(2));

@@ -11,6 +11,9 @@
 #include "playback/filelistbox.h"
 #include "requests/phonesscreen.h"
 #include "requests/songqueue.h"
+#include "requests/queuepanel.h"
+#include "requests/requestsconstants.h"
+#include "playback/soundpart.h"
 #include "core/settingfile.h"
 
 #include "../playback/folderfixture.h"
@@ -24,7 +27,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTcpServer>
 #include <QTest>
 
@@ -242,8 +247,10 @@ TEST_F(RequestsWindow, ACommandCharacterWorksAfterAClickInTheQueue)
 TEST_F(RequestsWindow, TheQueueDrawsAccentedCapitalsWhole)
 {
     switchOn();
-    for (const char *singer : {"ÁNA", "ÑANDÚ", "ÉLVIS"})
-        ASSERT_EQ(ask(QString::fromUtf8(singer), "cumbia").status, 201);
+    // Each a song of their own: one song waits once.
+    const std::pair<const char *, const char *> asked[] = {{"ÁNA", "cumbia"}, {"ÑANDÚ", "zamba"}, {"ÉLVIS", "balada"}};
+    for (const auto &[singer, song] : asked)
+        ASSERT_EQ(ask(QString::fromUtf8(singer), song).status, 201);
     form().SpeedButton25Click();
     QListWidget *queue = form().phones->ListBoxCola;
     lirana::showPageOf(queue);
@@ -378,8 +385,11 @@ TEST_F(RequestsWindow, TheWayInLeavesNothingBehindWhenItShrinks)
 {
     switchOn();
     PhonesScreen *screen = form().phones->PanelPedidos;
-    for (const char *singer : {"Ana", "Bob", "Carla", "Dora"})
-        ASSERT_EQ(ask(singer, "cumbia").status, 201);
+    // Each a song of their own: one song waits once.
+    const std::pair<const char *, const char *> asked[] = {
+        {"Ana", "cumbia"}, {"Bob", "zamba"}, {"Carla", "balada"}, {"Dora", "cancion de ana"}};
+    for (const auto &[singer, song] : asked)
+        ASSERT_EQ(ask(singer, song).status, 201);
     QTest::qWait(300);
     const QRect big = screen->layout().box;
     form().phones->queue().remove(form().phones->queue().entries().last().id);
@@ -394,6 +404,126 @@ TEST_F(RequestsWindow, TheWayInLeavesNothingBehindWhenItShrinks)
             if (!small.contains(x, y) && QColor(shot.pixel(origin + QPoint(x, y))) == QColor(16, 16, 22))
                 ++stale;
     EXPECT_EQ(stale, 0) << big.top() << " " << small.top();
+}
+
+// The host's console, "Cola": a walk-up singer, holds, moves, keys, the
+// guards against repeats and the night's history.
+TEST_F(RequestsWindow, TheConsoleRunsTheRotationAroundThePhones)
+{
+    QWindow *window = form().windowHandle();
+    requests::QueuePanel *console = form().phones->PanelCola;
+    QTest::keyClick(window, 'c');
+    EXPECT_FALSE(console->isVisible()) << "nothing while the phones are off";
+    switchOn();
+    QTest::keyClick(window, 'c');
+    ASSERT_TRUE(console->isVisible());
+    EXPECT_EQ(console->window(), &form()) << "on the host's window";
+    EXPECT_TRUE(form().rect().contains(console->geometry()));
+
+    ASSERT_EQ(ask("Ana", "cancion de ana").status, 201);
+    ASSERT_EQ(ask("Ana", "cumbia").status, 201);
+    // A walk-up singer, the song found as "b" finds it.
+    QTest::keyClicks(console->EditNombre, "Luis");
+    QTest::keyClicks(console->EditCancion, "ZAMBA");
+    ASSERT_EQ(console->ListBoxCanciones->count(), 1);
+    console->ButtonAgregar->click();
+    EXPECT_TRUE(console->EditNombre->text().isEmpty());
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
+              QStringList({"Ana — Canción de Ana", "Luis — Zamba", "Ana — Cumbia"})) << "his fair place";
+    EXPECT_EQ(lines(*form().phones->ListBoxCola), consoleRows(*console->ListBoxTurnos));
+    // Each row after the first tells its wait; these songs cannot be read,
+    // so each counts 4 minutes.
+    EXPECT_EQ(lines(*console->ListBoxTurnos).value(1), QStringLiteral("Luis — Zamba   unos 4 minutos"));
+
+    // A phone asking for a song waiting is refused with the text it shows.
+    const Reply again = ask("Bob", "zamba");
+    EXPECT_EQ(again.status, 409);
+    EXPECT_EQ(again.json().toObject().value("error").toString(), "Esa canción ya está en la cola.");
+
+    // Ana steps out: passed over, shown so, her places kept.
+    console->ListBoxTurnos->setCurrentRow(0);
+    EXPECT_FALSE(console->ButtonVolver->isEnabled());
+    console->ButtonEspera->click();
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
+              QStringList({"Ana — Canción de Ana   En espera", "Luis — Zamba", "Ana — Cumbia   En espera"}));
+    const QJsonArray queue = http("GET", api("cola")).json().toArray();
+    ASSERT_EQ(queue.size(), 3);
+    EXPECT_TRUE(queue[0].toObject().value("en_espera").toBool());
+    EXPECT_FALSE(queue[1].toObject().value("en_espera").toBool());
+    EXPECT_EQ(queue[1].toObject().value("turno").toInt(), 1);
+    QTest::keyClick(window, 's');
+    EXPECT_EQ(fx.player->played.constLast(), media("Zamba.mp4"));
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos),
+              QStringList({"Ana — Canción de Ana   En espera", "Ana — Cumbia   En espera"}));
+    ASSERT_EQ(console->ListBoxHistoria->count(), 1);
+    EXPECT_TRUE(console->ListBoxHistoria->item(0)->text().endsWith("   Luis — Zamba   Tono 0"))
+        << console->ListBoxHistoria->item(0)->text().toStdString();
+    // The key the host moves while Luis sings is his for that song tonight.
+    QTest::keyClick(window, '+');
+    EXPECT_TRUE(console->ListBoxHistoria->item(0)->text().endsWith("Tono +1"));
+    console->ListBoxTurnos->setCurrentRow(1);
+    console->ButtonVolver->click();
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana", "Ana — Cumbia"}));
+
+    // Moves, and a key set for a request, which starts the song in it.
+    console->ButtonSubir->click();
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Ana — Canción de Ana"}));
+    EXPECT_EQ(console->ListBoxTurnos->currentRow(), 0);
+    console->ButtonBajar->click();
+    console->ListBoxTurnos->setCurrentRow(0);
+    console->SpinTono->setValue(-2);
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Canción de Ana   Tono -2", "Ana — Cumbia"}));
+    fx.player->finish();
+    fx.player->calls.clear();
+    // A second "s" this soon after a song started would be a double press.
+    QTest::qWait(requests::kRepeatGuardMs);
+    QTest::keyClick(form().Button1, Qt::Key_Return);
+    EXPECT_EQ(fx.player->played.constLast(), media("Canción de Ana.mp4"));
+    EXPECT_EQ(fx.player->calls.filter("setKeyShift"), QStringList({"setKeyShift -2"}));
+    EXPECT_EQ(fx.player->keyShift(), -2);
+
+    // Luis's song again: refused, then the host's yes overrides it.
+    console->EditNombre->setText("luís");
+    QTest::keyClicks(console->EditCancion, "zamba");
+    console->ButtonAgregar->click();
+    ASSERT_EQ(fx.dialogs->shown.size(), 1);
+    EXPECT_EQ(fx.dialogs->shown.last().text,
+              "Esa canción se cantó hace menos de una hora. ¿Agregarla de todos modos?");
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia"}));
+    fx.dialogs->answers.enqueue(true);
+    console->ButtonAgregar->click();
+    EXPECT_EQ(consoleRows(*console->ListBoxTurnos), QStringList({"Ana — Cumbia", "Luis — Zamba   Tono +1"}))
+        << "the same singer, in his key for the song";
+    EXPECT_EQ(ask("Bob", "cancion de ana").json().toObject().value("error").toString(),
+              "Esa canción se cantó hace menos de una hora.");
+
+    // The history, newest first; kept in the queue's file.
+    QStringList history = lines(*console->ListBoxHistoria);
+    ASSERT_EQ(history.size(), 2);
+    EXPECT_TRUE(history[0].endsWith("   Ana — Canción de Ana   Tono -2"));
+    EXPECT_TRUE(history[1].endsWith("   Luis — Zamba   Tono +1"));
+    QFile saved(fx.folder.file("Config/Cola.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\nhistoria\t"), 2);
+
+    // Escape closes it, as the control panel.
+    console->EditNombre->setFocus();
+    QTest::keyClick(console->EditNombre, Qt::Key_Escape);
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_TRUE(fx.dialogs->errors().isEmpty()) << fx.dialogs->errors().join("\n").toStdString();
+}
+
+TEST_F(RequestsWindow, TheRepeatTimeIsASetting)
+{
+    QFile ini(fx.folder.file("Config/Pedidos.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write("repetir_minutos=0\n");
+    ini.close();
+    switchOn();
+    ASSERT_EQ(ask("Ana", "zamba").status, 201);
+    QTest::keyClick(form().windowHandle(), 's');
+    EXPECT_EQ(ask("Bob", "zamba").status, 201) << "0: sung songs may be asked again at once";
+    EXPECT_EQ(ask("Carla", "zamba").status, 409) << "but not while waiting";
 }
 
 } // namespace

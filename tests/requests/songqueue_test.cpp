@@ -157,7 +157,7 @@ TEST(SongQueueLimits, ThreeHundredInAll)
     SongQueue queue;
     for (int singer = 0; singer < kMaxQueue / kMaxPerSinger; ++singer)
         for (int song = 0; song < kMaxPerSinger; ++song)
-            added(queue, QString("Cantante %1").arg(singer), QString("t%1").arg(song));
+            added(queue, QString("Cantante %1").arg(singer), QString("t%1-%2").arg(singer).arg(song));
     ASSERT_EQ(queue.entries().size(), 300);
     EXPECT_EQ(refusal(queue, "Zoe"), QString::fromUtf8("La cola está llena: 300 canciones."));
     ASSERT_TRUE(queue.remove(queue.entries().last().id));
@@ -324,10 +324,13 @@ TEST(QueueFile, ReadsBackWhatItWrote)
     EXPECT_EQ(QString::fromUtf8(text).toUtf8(), text);   // UTF-8 text
     // Each record on one line, its fields between tabs.
     const QList<QByteArray> lines = text.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 1 + 3 + 1 + 1);
+    ASSERT_EQ(lines.size(), 1 + 3 + 1 + 1 + 1);
     for (const QByteArray &line : lines.mid(1)) {
         const QList<QByteArray> fields = line.split('\t');
-        const int expected = fields[0] == "pedido" ? 7 : fields[0] == "cantado" ? 4 : 2;
+        const int expected = fields[0] == "pedido"    ? 7
+                              : fields[0] == "cantado"  ? 4
+                              : fields[0] == "historia" ? 5
+                                                        : 2;
         EXPECT_EQ(fields.size(), expected) << line.constData();
     }
 
@@ -572,3 +575,220 @@ TEST(QueueFile, LoadingTellsReadersButNotTheOwner)
 }
 
 } // namespace
+
+// The host's rotation: holds, moves, keys, guards against repeats and the
+// night's history.
+
+TEST(Holds, PassASingerOverAndGiveTheirPlaceBack)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1");
+    added(queue, "Bob", "b1");
+    added(queue, "Carla", "c1");
+    added(queue, "Bob", "b2");
+    const quint64 carla = queue.entries()[2].id;
+    ASSERT_TRUE(queue.hold(" BOB ", true));
+    EXPECT_FALSE(queue.hold("bob", true)) << "held already";
+    EXPECT_TRUE(queue.isHeld("Bob"));
+    // Their places stay; turns count only the singers not held.
+    EXPECT_EQ(order(queue), "a1 b1 c1 b2");
+    EXPECT_EQ(queue.turnOf(carla), 2);
+    EXPECT_EQ(queue.turnOf(queue.entries()[1].id), 2) << "where Bob sings once back";
+    ASSERT_TRUE(queue.takeFirst());
+    const auto second = queue.takeFirst();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->entry, "c1");
+    // Only Bob's songs wait: none to sing while he is out.
+    EXPECT_EQ(queue.next(), nullptr);
+    EXPECT_FALSE(queue.takeFirst());
+    // Back: first in the queue, where he stood.
+    ASSERT_TRUE(queue.hold("Bob", false));
+    ASSERT_NE(queue.next(), nullptr);
+    EXPECT_EQ(queue.next()->entry, "b1");
+    // A new singer's first song still goes before Bob's second.
+    added(queue, "Dora", "d1");
+    EXPECT_EQ(order(queue), "b1 d1 b2");
+}
+
+TEST(Moves, GoOnePlaceAndStayWithinTheList)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1");
+    added(queue, "Bob", "b1");
+    added(queue, "Carla", "c1");
+    const quint64 ana = queue.entries()[0].id, carla = queue.entries()[2].id;
+    EXPECT_FALSE(queue.moveBy(ana, -1));
+    EXPECT_FALSE(queue.moveBy(carla, +1));
+    EXPECT_FALSE(queue.moveBy(999, +1));
+    ASSERT_TRUE(queue.moveBy(carla, -1));
+    EXPECT_EQ(order(queue), "a1 c1 b1");
+    ASSERT_TRUE(queue.moveBy(ana, +1));
+    EXPECT_EQ(order(queue), "c1 a1 b1");
+    // A singer arriving later still joins after the round's last.
+    added(queue, "Dora", "d1");
+    added(queue, "Ana", "a2");
+    EXPECT_EQ(order(queue), "c1 a1 b1 d1 a2");
+}
+
+TEST(Guards, RefuseASongWaitingOrSungWithinTheHour)
+{
+    qint64 now = 1'800'000'000;
+    SongQueue queue;
+    queue.setClock([&] { return now; });
+    added(queue, "Ana", "tema.mp4");
+    EXPECT_EQ(refusal(queue, "Bob", "tema.mp4"), QString::fromUtf8("Esa canción ya está en la cola."));
+    ASSERT_TRUE(queue.takeFirst());
+    now += 59 * 60;
+    EXPECT_EQ(refusal(queue, "Bob", "tema.mp4"), QString::fromUtf8("Esa canción se cantó hace menos de una hora."));
+    EXPECT_TRUE(isRepeatRefusal(refusal(queue, "Bob", "tema.mp4")));
+    EXPECT_FALSE(isRepeatRefusal(QString::fromUtf8(kSingerFullText)));
+    // A song not from the queue counts as well.
+    queue.noteSung(kFolder + "/otro.mp4");
+    EXPECT_EQ(refusal(queue, "Bob", "otro.mp4"), QString::fromUtf8("Esa canción se cantó hace menos de una hora."));
+    now += 60;
+    EXPECT_EQ(refusal(queue, "Bob", "tema.mp4"), QString()) << "an hour on";
+    // The host may override either.
+    const quint64 before = queue.version();
+    auto forced = queue.add("Carla", kFolder, "tema.mp4", Guards::NoRepeats);
+    EXPECT_TRUE(std::holds_alternative<Added>(forced));
+    forced = queue.add("Dora", kFolder, "otro.mp4", Guards::NoRepeats);
+    EXPECT_TRUE(std::holds_alternative<Added>(forced));
+    EXPECT_GT(queue.version(), before);
+    // The other limits stand.
+    EXPECT_EQ(std::get<QString>(queue.add(" ", kFolder, "z.mp4", Guards::NoRepeats)),
+              QString::fromUtf8(kBadNameText));
+}
+
+TEST(Guards, RepeatTimeIsASettingAndZeroTurnsItOff)
+{
+    qint64 now = 1'800'000'000;
+    SongQueue queue;
+    queue.setClock([&] { return now; });
+    added(queue, "Ana", "tema.mp4");
+    ASSERT_TRUE(queue.takeFirst());
+    now += 10 * 60;
+    queue.setRepeatMinutes(5);
+    EXPECT_EQ(refusal(queue, "Bob", "tema.mp4"), QString());
+    queue.remove(queue.entries().last().id);
+    queue.setRepeatMinutes(15);
+    EXPECT_FALSE(refusal(queue, "Bob", "tema.mp4").isEmpty());
+    queue.setRepeatMinutes(0);
+    EXPECT_EQ(refusal(queue, "Bob", "tema.mp4"), QString());
+}
+
+TEST(History, HoldsEverySongNewestLastWithItsSingerAndKey)
+{
+    qint64 now = 1'800'000'000;
+    SongQueue queue;
+    queue.setClock([&] { return now; });
+    added(queue, "Ana", "a1.mp4");
+    ASSERT_TRUE(queue.setKey(queue.entries()[0].id, 9));
+    EXPECT_EQ(queue.entries()[0].key, kMaxRequestKey);
+    ASSERT_TRUE(queue.takeFirst());
+    now += 240;
+    queue.noteSung("/otra/suelta.mp4");
+    queue.setLastSungKey(-2);
+    ASSERT_EQ(queue.history().size(), 2);
+    EXPECT_EQ(queue.history()[0].singer, "Ana");
+    EXPECT_EQ(queue.history()[0].path, kFolder + "/a1.mp4");
+    EXPECT_EQ(queue.history()[0].key, 6);
+    EXPECT_EQ(queue.history()[0].time, 1'800'000'000);
+    EXPECT_EQ(queue.history()[1].singer, "");
+    EXPECT_EQ(queue.history()[1].key, -2);
+    // A new night starts it afresh.
+    queue.newNight();
+    EXPECT_TRUE(queue.history().isEmpty());
+}
+
+TEST(History, KeepsTheLastThousand)
+{
+    SongQueue queue;
+    for (int i = 0; i <= kMaxHistory; ++i)
+        queue.noteSung(QString("/m/%1.mp4").arg(i));
+    ASSERT_EQ(queue.history().size(), kMaxHistory);
+    EXPECT_EQ(queue.history().first().path, "/m/1.mp4");
+}
+
+TEST(KeptKeys, StartTheSingersSameSongInTheirKeyTonight)
+{
+    SongQueue queue;
+    added(queue, "Ana", "a1.mp4");
+    const auto sung = queue.takeFirst();
+    ASSERT_TRUE(sung);
+    // The host raised it while she sang.
+    queue.keepKey("Ana", sung->folder, sung->entry, 3);
+    EXPECT_EQ(queue.history().last().key, 3);
+    queue.setRepeatMinutes(0);
+    const auto keyOf = [&](quint64 id) { return queue.entries()[queue.turnOf(id) - 1].key; };
+    const Added again = added(queue, QString::fromUtf8("ANÁ"), "a1.mp4");
+    const auto bob = queue.add("Bob", kFolder, "a1.mp4", Guards::NoRepeats);
+    const Added other = added(queue, "ana", "a2.mp4");
+    EXPECT_EQ(keyOf(again.id), 3);
+    EXPECT_EQ(keyOf(std::get<Added>(bob).id), 0) << "another singer";
+    EXPECT_EQ(keyOf(other.id), 0) << "another song";
+    // A singer of the night keeps the spelling she came with.
+    EXPECT_EQ(queue.entries()[queue.turnOf(again.id) - 1].singer, "Ana");
+    EXPECT_EQ(queue.entries()[queue.turnOf(other.id) - 1].singer, "Ana");
+    queue.newNight();
+    queue.remove(again.id);
+    const auto later = queue.add("Ana", kFolder, "a1.mp4", Guards::NoRepeats);
+    EXPECT_EQ(keyOf(std::get<Added>(later).id), 0) << "a night on";
+}
+
+TEST(QueueFile, KeepsHoldsKeysAndHistory)
+{
+    qint64 now = 1'800'000'000;
+    SongQueue queue;
+    queue.setClock([&] { return now; });
+    added(queue, "Ana", "a1.mp4");
+    const auto sung = queue.takeFirst();
+    queue.keepKey("Ana", sung->folder, sung->entry, -4);
+    queue.noteSung(lirana::decodeFileName("/m/Caf\xe9\tviejo.mp4"));
+    added(queue, QString::fromUtf8("Bób"), "b1.mp4");
+    added(queue, "Carla", "c1.mp4");
+    queue.setKey(queue.entries()[1].id, 2);
+    queue.hold("bob", true);
+
+    now += 600;
+    SongQueue read;
+    read.setClock([&] { return now; });
+    read.load(queue.serialize(), keepAll);
+    EXPECT_EQ(read.serialize(), queue.serialize());
+    EXPECT_TRUE(read.isHeld(QString::fromUtf8("BÓB")));
+    ASSERT_EQ(read.entries().size(), 2);
+    EXPECT_EQ(read.entries()[1].key, 2);
+    ASSERT_EQ(read.history().size(), 2);
+    EXPECT_EQ(read.history()[0].key, -4);
+    EXPECT_EQ(read.history()[1].path, lirana::decodeFileName("/m/Caf\xe9\tviejo.mp4"));
+    read.setRepeatMinutes(0);
+    added(read, "Ana", "a1.mp4");
+    EXPECT_EQ(read.entries().last().key, -4);
+
+    // A night on, the history and the kept keys are gone; holds stay.
+    now += kNightSeconds + 1;
+    SongQueue later;
+    later.setClock([&] { return now; });
+    later.load(queue.serialize(), keepAll);
+    EXPECT_TRUE(later.history().isEmpty());
+    EXPECT_TRUE(later.isHeld("Bob"));
+}
+
+TEST(QueueFile, OfAnOlderVersionReadsAsToday)
+{
+    // Written before holds, keys and the history.
+    const QByteArray text = kHeader + pedido("1", "1", "Ana", "a1") + pedido("2", "1", "Bob", "b1")
+                            + "siguiente\t3\n";
+    SongQueue queue;
+    queue.load(text, keepAll);
+    EXPECT_EQ(order(queue), "a1 b1");
+    EXPECT_FALSE(queue.isHeld("Ana"));
+    EXPECT_EQ(queue.entries()[0].key, 0);
+    EXPECT_TRUE(queue.history().isEmpty());
+    // Bad new lines are passed over.
+    queue.load(text + "tono\t1\t99\n" + "tono\t1\t-1\n" + "espera\t\n" + "historia\tx\t6\tAna\t%2Fm\n"
+                   + "guardado\t1\t6\n",
+               keepAll);
+    EXPECT_EQ(queue.entries()[0].key, 0);
+    EXPECT_TRUE(queue.history().isEmpty());
+    EXPECT_EQ(order(queue), "a1 b1");
+}

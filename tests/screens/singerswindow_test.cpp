@@ -2,8 +2,10 @@
 // room sees, and screens unplugged and plugged back, on the window built on
 // fakes.
 
+#include "playback/backgroundmusic.h"
 #include "widgets/focussink.h"
 #include "playback/soundpart.h"
+#include "requests/nextsingerline.h"
 #include "requests/phonespart.h"
 #include "screens/stagepart.h"
 #include "requests/phonesscreen.h"
@@ -59,7 +61,8 @@ void chooseTelevision(TForm1 &form)
 QList<QWidget *> roomWidgets(const TForm1 &form)
 {
     return {form.WindowsMediaPlayer1->widget(), form.Panel2, form.phones->PanelPedidos, form.Panel4, form.phones->PanelCanta,
-            form.sound->PanelTono};
+            form.phones->siguiente->PanelSiguiente, form.sound->PanelTono,
+            form.findChild<lirana::BackgroundMusic *>()->PanelMusica};
 }
 
 // Where every widget that travels is, and how the window stacks its own.
@@ -200,7 +203,7 @@ TEST_F(SingersWindowTest, BackHomeAfterTheWindowChangedSizeEveryWidgetIsWhereItW
     EXPECT_EQ(f.form->WindowsMediaPlayer1->widget()->geometry(), QRect(0, 17, 1000, 683));
     EXPECT_EQ(f.form->Panel2->geometry(), QRect(0, 17, 1000, 683));
     EXPECT_EQ(f.form->phones->PanelCanta->geometry().bottom(), 699);
-    EXPECT_EQ(f.form->sound->PanelTono->x(), before.places[5].geometry.x() + 140);
+    EXPECT_EQ(f.form->sound->PanelTono->x(), before.places[roomWidgets(*f.form).indexOf(f.form->sound->PanelTono)].geometry.x() + 140);
     EXPECT_EQ(f.form->Panel4->geometry(), before.places[3].geometry);
     EXPECT_TRUE(f.form->Panel2->isHidden());
     EXPECT_TRUE(f.form->Panel4->isVisible());

@@ -25,6 +25,8 @@ void FakeVideoPlayer::setUrl(const QString &url)
     loaded_ = !url_.isEmpty();
     started_ = false;
     keyShift_ = 0;
+    tempo_ = 100;
+    voice_ = 0;
 }
 
 QString FakeVideoPlayer::url() const
@@ -42,6 +44,8 @@ void FakeVideoPlayer::play()
         loaded_ = true;
         started_ = false;
         keyShift_ = 0;
+        tempo_ = 100;
+        voice_ = 0;
     }
     if (loaded_ && !started_) {
         started_ = true;
@@ -80,6 +84,28 @@ void FakeVideoPlayer::setKeyShift(int semitones)
 void FakeVideoPlayer::setLoudnessNormalisation(bool on)
 {
     step(QStringLiteral("setLoudnessNormalisation"), QString::number(on ? 1 : 0));
+}
+
+void FakeVideoPlayer::setTempo(int percent)
+{
+    step(QStringLiteral("setTempo"), QString::number(percent));
+    tempo_ = percent;
+}
+
+void FakeVideoPlayer::setVoice(int voice)
+{
+    step(QStringLiteral("setVoice"), QString::number(voice));
+    voice_ = voice;
+}
+
+void FakeVideoPlayer::setAudioDelay(int ms)
+{
+    step(QStringLiteral("setAudioDelay"), QString::number(ms));
+}
+
+void FakeVideoPlayer::setSilenceTrim(bool on)
+{
+    step(QStringLiteral("setSilenceTrim"), QString::number(on ? 1 : 0));
 }
 
 void FakeVideoPlayer::setVolume(int percent)

@@ -30,6 +30,14 @@ public:
     void setKeyShift(int semitones) override;
     int keyShift() const override { return keyShift_; }
     void setLoudnessNormalisation(bool on) override;
+    // Tempo and voice go back to the song's own with each new item.
+    void setTempo(int percent) override;
+    int tempo() const override { return tempo_; }
+    void setVoice(int voice) override;
+    int voice() const override { return voice_; }
+    int soundTracks() const override { return tracks; }
+    void setAudioDelay(int ms) override;
+    void setSilenceTrim(bool on) override;
     // Kept across items, as the real player keeps them.
     void setVolume(int percent) override;
     int volume() const override { return volume_; }
@@ -40,8 +48,11 @@ public:
 
     // Every call in order: "setUrl <url>", "url", "play", "pause", "stop",
     // "setKeyShift <n>", "setLoudnessNormalisation <0|1>", "setVolume <n>",
-    // "setMuted <0|1>".
+    // "setMuted <0|1>", "setTempo <n>", "setVoice <n>", "setAudioDelay <ms>",
+    // "setSilenceTrim <0|1>".
     QStringList calls;
+    // The sound tracks the items have.
+    int tracks = 1;
     // Operations (as named in calls) that throw.
     QSet<QString> failing;
     // The URLs started by play, in order.
@@ -54,6 +65,8 @@ private:
     bool loaded_ = false;
     bool started_ = false;  // OnSongStart said for the item loaded
     int keyShift_ = 0;  // back to 0 with each new item, as the real player
+    int tempo_ = 100;
+    int voice_ = 0;
     int volume_ = 100;
     bool muted_ = false;
 };

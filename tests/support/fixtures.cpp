@@ -96,6 +96,15 @@ void makeTwoColourMp4(const QString &path, const QColor &top, const QColor &bott
                                  QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLiteral("-shortest")});
 }
 
+void makeLongMp4(const QString &path, int seconds)
+{
+    copyOfMade(path, QStringLiteral("long%1.mp4").arg(seconds),
+               lavfi(QStringLiteral("color=c=blue:size=64x48:rate=2")) + lavfi(QStringLiteral("sine=frequency=440"))
+                   + QStringList{QStringLiteral("-t"), QString::number(seconds), QStringLiteral("-c:v"),
+                                 QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                 QStringLiteral("-b:a"), QStringLiteral("32k"), QStringLiteral("-shortest")});
+}
+
 void makeMp3(const QString &path, int seconds, int hz)
 {
     copyOfMade(path, QStringLiteral("tone%1-%2.mp3").arg(seconds).arg(hz),

@@ -77,6 +77,9 @@ void makeMp4(const QString &path, int seconds = 2);
 // half its height, in proportions unlike the test windows'; with a tone.
 inline constexpr QSize kTwoColourSize{320, 180};
 void makeTwoColourMp4(const QString &path, const QColor &top, const QColor &bottom, int seconds);
+// A song of minutes that ffmpeg makes in a moment: a tiny still picture at
+// two frames a second, and a tone.
+void makeLongMp4(const QString &path, int seconds);
 // A sine tone as MP3 (mono, 44.1 kHz), the sound of an MP3+G song.
 void makeMp3(const QString &path, int seconds, int hz = 440);
 // A small test-pattern video with a 440 Hz tone in another container:

@@ -20,7 +20,10 @@
     siguiente: "¡Eres el siguiente!",
     unaAntes: "Te toca en 1 canción",
     antes: (n) => "Te toca en " + n + " canciones",
+    unMinuto: "un minuto",
+    minutos: (n) => "unos " + n + " minutos",
     retirar: "Retirar",
+    enEspera: "En espera",
     faltaNombre: "Escribe tu nombre antes de pedir.",
     pedida: (t) => "Pedida: " + t,
     retirada: (t) => "Retirada: " + t,
@@ -132,11 +135,13 @@
                                    esError ? AVISO_ERROR_MS : AVISO_MS);
   }
 
-  function textoTurno(turno) {
+  // "Te toca en 3 canciones (unos 11 minutos)": the wait in minutes when
+  // the karaoke says it.
+  function textoTurno(turno, minutos) {
     const antes = turno - 1;
-    if (antes <= 0) return TEXTO.siguiente;
-    if (antes === 1) return TEXTO.unaAntes;
-    return TEXTO.antes(antes);
+    const texto = antes <= 0 ? TEXTO.siguiente : antes === 1 ? TEXTO.unaAntes : TEXTO.antes(antes);
+    if (!Number.isInteger(minutos) || minutos <= 0) return texto;
+    return texto + " (" + (minutos === 1 ? TEXTO.unMinuto : TEXTO.minutos(minutos)) + ")";
   }
 
   // --- The queue, polled.
@@ -175,6 +180,11 @@
       }
       que.append(document.createTextNode(pedido.cancion));
       fila.append(que);
+      // A held singer keeps their place but is passed over for now.
+      if (pedido.en_espera === true) {
+        fila.classList.add("espera");
+        fila.append(elemento("span", "en-espera", TEXTO.enEspera));
+      }
       listaCola.append(fila);
       if (mio) listaMios.append(filaMia(mio, pedido));
     }
@@ -186,7 +196,9 @@
     const fila = elemento("li");
     const texto = elemento("div", "texto");
     texto.append(elemento("div", "titulo", pedido.cancion),
-                 elemento("div", "turno", textoTurno(pedido.turno)));
+                 elemento("div", "turno",
+                          pedido.en_espera === true ? TEXTO.enEspera
+                                                    : textoTurno(pedido.turno, pedido.minutos)));
     const boton = elemento("button", "retirar", TEXTO.retirar);
     boton.type = "button";
     boton.addEventListener("click", () => retirar(mio, pedido.cancion, boton));
@@ -288,7 +300,7 @@
       if (hecho && Number.isInteger(hecho.id) && typeof hecho.secreto === "string")
         guardar(CLAVE_PEDIDOS, misPedidos().concat([{ id: hecho.id, secreto: hecho.secreto }]));
       avisar(TEXTO.pedida(cancion.nombre)
-             + (hecho && Number.isInteger(hecho.turno) ? ". " + textoTurno(hecho.turno) : ""),
+             + (hecho && Number.isInteger(hecho.turno) ? ". " + textoTurno(hecho.turno, hecho.minutos) : ""),
              false);
     } catch (e) {
       avisar(e.message, true);
