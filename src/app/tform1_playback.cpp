@@ -5,6 +5,7 @@
 #include "app/layout.h"
 #include "core/errorreport.h"
 #include "core/errors.h"
+#include "library/libraryconstants.h"
 #include "library/librarypart.h"
 #include "library/songlibrary.h"
 #include "library/songscratch.h"
@@ -89,6 +90,7 @@ void TForm1::stepPlaylist(Step step)
     try {
         if (step == Step::Next)
             FileListBox1->ApplyFilePath(Edit22->text());
+        FileListBox1->awaitNewFolder(lirana::library::kStepReadWaitMs);
         const int i = FileListBox1->ItemIndex();
         FileListBox1->setItemIndex(step == Step::Next ? i + 1 : i - 1);
         // Whatever the step achieved: with nothing selected this throws.

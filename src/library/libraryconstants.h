@@ -49,10 +49,10 @@ inline constexpr int kFolderSettleMs = 250;
 // Shown when a folder text names no folder; %1 is the resolved path.
 inline constexpr char kMissingFolderText[] = "La carpeta \"%1\" no existe";
 
-// How long the window waits for a folder read before it goes on with the
-// list in use: a read done by then is listed at once (Next steps in the
-// folder just named), a larger one when it is done.
-inline constexpr int kFirstReadMs = 30;
+// How long Next and Previous wait for the read of a folder just named, so
+// that they step in it: a small folder is read by then, a larger one is
+// stepped in once it is listed. Nothing else waits on a read.
+inline constexpr int kStepReadWaitMs = 30;
 // Reads of at least this many songs are freed off the window's thread, once
 // a new read has replaced them (some 10 ms for 100,000 songs here).
 inline constexpr int kFreeElsewhereSongs = 5000;

@@ -56,7 +56,13 @@ std::shared_ptr<const Library> LibraryReader::read(const QString &folder,
         QMetaObject::invokeMethod(this, [this, job] { deliver(job); }, Qt::QueuedConnection);
     });
 
-    if (waitMs <= 0)
+    return wait(waitMs);
+}
+
+std::shared_ptr<const Library> LibraryReader::wait(int waitMs)
+{
+    const std::shared_ptr<Job> job = current_;
+    if (!job || waitMs <= 0)
         return nullptr;  // no wait at all: even a read done at once comes later
     std::unique_lock<std::mutex> lock(job->mutex);
     if (!job->doneChanged.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return job->done; }))

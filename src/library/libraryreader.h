@@ -26,6 +26,9 @@ public:
     // object's thread.
     std::shared_ptr<const Library> read(const QString &folder, const LibraryOptions &options,
                                         int waitMs);
+    // Waits up to waitMs for the read in progress: when it is done by then
+    // it comes back here and is never handed to onFinished.
+    std::shared_ptr<const Library> wait(int waitMs);
     void cancel();
 
     // The read in progress, if any.

@@ -13,10 +13,7 @@ namespace lirana {
 
 namespace L = library;
 
-SongLibrary::SongLibrary(QObject *parent) : QObject(parent), firstReadMs_(L::kFirstReadMs),
-      // Next and the jumps step in the folder just named: a later read of a
-      // small folder must be in use when apply returns too.
-      laterReadMs_(L::kFirstReadMs)
+SongLibrary::SongLibrary(QObject *parent) : QObject(parent)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(L::kFolderSettleMs);
@@ -85,15 +82,24 @@ void SongLibrary::setSubfolders(bool on)
 
 void SongLibrary::startRead(const QString &folder)
 {
-    const bool listed = !library_->folder.isEmpty();
-    auto library = reader_.read(folder, options_, listed ? laterReadMs_ : firstReadMs_);
-    if (library) {
+    if (auto library = reader_.read(folder, options_, quickReadMs_)) {
         adopt(std::move(library));
         emit statusChanged();
         return;
     }
     progress_.start();
     emit statusChanged();
+}
+
+void SongLibrary::awaitNewFolder(int waitMs)
+{
+    if (!reader_.busy() || reader_.pendingFolder() == folder())
+        return;
+    if (auto library = reader_.wait(waitMs)) {
+        progress_.stop();
+        adopt(std::move(library));
+        emit statusChanged();
+    }
 }
 
 void SongLibrary::adopt(std::shared_ptr<const Library> library)

@@ -32,10 +32,12 @@ public:
     QString folderOf(const QString &text) const;
 
     // Reads the folder the text names, unless it is listed or being read
-    // already. The first folder read quickly is in use before this
-    // returns; any other when its read is done, the list in use staying
+    // already. It is in use when its read is done, the list in use staying
     // until then.
     void apply(const QString &text);
+    // Waits up to waitMs for the read of a folder other than the one listed
+    // (one just named), and puts it in use when it is done by then.
+    void awaitNewFolder(int waitMs);
     // The text last applied, as written, when it names this folder; the
     // folder itself otherwise.
     QString textOf(const QString &folder) const { return folder == appliedFolder_ ? appliedText_ : folder; }
@@ -53,10 +55,10 @@ public:
     // The folder being read, or else the folder listed.
     QString comingFolder() const;
     bool reading() const { return reader_.busy(); }
-    // How long any read, not only the first, may take and still be in use
-    // before apply or refresh returns (tests set 0: every read finishes
-    // later; a benchmark waits for each).
-    void setQuickReadMs(int ms) { firstReadMs_ = laterReadMs_ = ms; }
+    // How long a read may take and still be in use before apply or refresh
+    // returns: none by default, so that the window never waits on a folder
+    // (a benchmark waits for each).
+    void setQuickReadMs(int ms) { quickReadMs_ = ms; }
     // "12.345 canciones", "Leyendo… 40.000", the cap reached, or while a
     // search narrows the list "3 de 17 canciones".
     QString statusText() const;
@@ -99,8 +101,7 @@ private:
     QTimer progress_;  // the count while a read runs
     QString query_;    // searchKey of the search text
     std::vector<int> found_;
-    int firstReadMs_;  // while nothing is listed yet
-    int laterReadMs_;  // while a list is shown
+    int quickReadMs_ = 0;
 };
 
 } // namespace lirana

@@ -37,10 +37,11 @@ public:
     QString comingDirectory() const { return library_->comingFolder(); }
     // See SongLibrary::setBaseFolder.
     void setBaseFolder(const QString &folder) { library_->setBaseFolder(folder); }
-    // Lists the folder the text names (see SongLibrary::apply): the first
-    // folder, read quickly, before this returns; any other when its read is
-    // done, the lines in use staying until then.
+    // Lists the folder the text names (see SongLibrary::apply) when its
+    // read is done, the lines in use staying until then.
     void ApplyFilePath(const QString &text) { library_->apply(text); }
+    // See SongLibrary::awaitNewFolder.
+    void awaitNewFolder(int waitMs) { library_->awaitNewFolder(waitMs); }
     // Reads the folder again now; the selection stays on the same song, or
     // clears when it is gone.
     void refresh() { library_->refresh(); }

@@ -245,6 +245,7 @@ TEST(LibraryLines, AccentedCapitalsShowWhole)
     FileListBox box;
     box.resize(411, 223);
     box.ApplyFilePath(dir.path());
+    ASSERT_SOON(!box.reading());
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     QList<QRect> lines;

@@ -3,6 +3,7 @@
 #include "widgets/panelpages.h"
 
 #include "download/windowpump.h"
+#include "playback/filelistbox.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -193,6 +194,10 @@ void FormFixture::restart(bool show)
         if (!QTest::qWaitForWindowExposed(form.get(), kWindowWaitMs))
             ADD_FAILURE() << "the main window was not shown";
     }
+    // The folder of the start is read off the window's thread: the tests
+    // begin with it listed, as a host sees it a moment after the start.
+    if (!QTest::qWaitFor([this] { return !form->FileListBox1->reading(); }, kWindowWaitMs))
+        ADD_FAILURE() << "the folder of the start was not read";
 }
 
 bool startProgram(QProcess &program, const TempProgramFolder &folder,
