@@ -197,8 +197,13 @@ void SongLibrary::watchFolders()
     for (const QString &f : wanted)
         if (!have.contains(f))
             watchAdd_.append(f);
-    // A library of up to a slice of folders is all watched before this returns.
-    watchSlice();
+    // A library of up to a slice of folders is all watched before this
+    // returns; a larger one from the next turn on, so that the slices
+    // never add to the turn that shows the new list.
+    if (watchAdd_.size() + watchRemove_.size() <= L::kWatchSlice)
+        watchSlice();
+    else
+        watchMore_.start();
 }
 
 void SongLibrary::watchSlice()
