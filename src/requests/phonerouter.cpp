@@ -37,13 +37,18 @@ struct PageFile {
     const char *resource;
     const char *contentType;
 };
-constexpr std::array<PageFile, 6> kPageFiles = {{
+// What both pages share (comun.*) is served under either key.
+constexpr std::array<PageFile, 10> kPageFiles = {{
     {false, "", ":/phone/index.html", "text/html; charset=utf-8"},
     {false, "pagina.js", ":/phone/pagina.js", "text/javascript; charset=utf-8"},
     {false, "estilo.css", ":/phone/estilo.css", "text/css; charset=utf-8"},
+    {false, "comun.js", ":/phone/comun.js", "text/javascript; charset=utf-8"},
+    {false, "comun.css", ":/phone/comun.css", "text/css; charset=utf-8"},
     {true, "", ":/host/index.html", "text/html; charset=utf-8"},
     {true, "remoto.js", ":/host/remoto.js", "text/javascript; charset=utf-8"},
     {true, "remoto.css", ":/host/remoto.css", "text/css; charset=utf-8"},
+    {true, "comun.js", ":/phone/comun.js", "text/javascript; charset=utf-8"},
+    {true, "comun.css", ":/phone/comun.css", "text/css; charset=utf-8"},
 }};
 
 // The page's files, read once: they are compiled in and never change.

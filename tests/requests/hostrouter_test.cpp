@@ -162,7 +162,14 @@ TEST_F(HostRouter, ServesItsPageWithThePolicy)
         EXPECT_EQ(header(reply, "Content-Security-Policy"), "default-src 'self'") << name;
         EXPECT_EQ(header(reply, "Referrer-Policy"), "no-referrer") << name;
     }
-    // Neither page's files are under the other's key.
+    // What both pages share is the same under either key; neither page's
+    // own files are under the other's.
+    for (const char *shared : {"comun.js", "comun.css"}) {
+        const PhoneReply reply = host("GET", shared);
+        EXPECT_EQ(reply.status, 200) << shared;
+        EXPECT_EQ(reply.body, room("GET", shared).body) << shared;
+        EXPECT_EQ(header(reply, "Content-Security-Policy"), "default-src 'self'") << shared;
+    }
     EXPECT_EQ(host("GET", "pagina.js").status, 404);
     EXPECT_EQ(room("GET", "remoto.js").status, 404);
 }

@@ -182,7 +182,7 @@ TEST_F(Router, WithoutAKeyNothingIsServed)
 
 TEST_F(Router, ServesThePageFilesWithTheirPolicy)
 {
-    for (const char *name : {"", "pagina.js", "estilo.css"}) {
+    for (const char *name : {"", "pagina.js", "estilo.css", "comun.js", "comun.css"}) {
         const PhoneReply reply = call("GET", name);
         ASSERT_EQ(reply.status, 200) << name;
         QFile file(QStringLiteral(":/phone/") + (*name ? name : "index.html"));

@@ -2,11 +2,10 @@
 // The host's own page: the player's commands, the queue's moves and a
 // walk-up singer's request, each the same action as the window's key or
 // the console's button. What the server sends (names, titles, errors) goes
-// in as text nodes only.
+// in as text nodes only (comun.js).
 (() => {
   const CADA_MS = 2000;
   const ESPERA_BUSQUEDA_MS = 250;
-  const ESPERA_DEMASIADOS_MS = 2000;
   const AVISO_MS = 3000;
   const AVISO_ERROR_MS = 8000;
 
@@ -24,74 +23,19 @@
     repetida: (error) => error + " ¿Agregarla de todos modos?",
     hecho: "Hecho.",
     sinCambio: "No cambió nada.",
-    sinConexion: "Sin conexión con el karaoke. Reintentando…",
     direccionVieja: "Esta dirección ya no vale: lee otra vez el código de la consola «Cola».",
-    fallo: (estado) => "El karaoke respondió con un error (" + estado + ").",
   };
+  const { elemento } = Karaoke;
 
   const $ = (id) => document.getElementById(id);
   const aviso = $("aviso");
   const nombre = $("nombre");
   const buscar = $("buscar");
 
-  class ErrorDelKaraoke extends Error {
-    constructor(texto, estado, datos) {
-      super(texto);
-      this.estado = estado;
-      this.datos = datos;
-    }
-  }
-
   // Paths are relative: the page lives at /h/HOSTKEY/. Every change is a
   // POST with a JSON body.
-  let pausaHasta = 0;
-  async function api(metodo, ruta, cuerpo) {
-    const espera = pausaHasta - Date.now();
-    if (espera > 0) await new Promise((listo) => setTimeout(listo, espera));
-    const opciones = { method: metodo, cache: "no-store" };
-    if (cuerpo !== undefined) {
-      opciones.headers = { "Content-Type": "application/json" };
-      opciones.body = JSON.stringify(cuerpo);
-    }
-    let respuesta;
-    try {
-      respuesta = await fetch(ruta, opciones);
-    } catch (e) {
-      throw new ErrorDelKaraoke(TEXTO.sinConexion, 0, null);
-    }
-    let datos = null;
-    if ((respuesta.headers.get("Content-Type") || "").includes("json")) {
-      try {
-        datos = await respuesta.json();
-      } catch (e) { /* read as no answer */ }
-    }
-    if (respuesta.ok) return datos;
-    if (respuesta.status === 429) {
-      const segundos = Number(respuesta.headers.get("Retry-After"));
-      pausaHasta = Date.now() + (segundos > 0 ? segundos * 1000 : ESPERA_DEMASIADOS_MS);
-    }
-    if (datos && typeof datos.error === "string")
-      throw new ErrorDelKaraoke(datos.error, respuesta.status, datos);
-    // Outside the host's key the server only says "No encontrado".
-    if (respuesta.status === 404) throw new ErrorDelKaraoke(TEXTO.direccionVieja, 404, null);
-    throw new ErrorDelKaraoke(TEXTO.fallo(respuesta.status), respuesta.status, null);
-  }
-
-  function elemento(etiqueta, clase, texto) {
-    const el = document.createElement(etiqueta);
-    if (clase) el.className = clase;
-    if (texto !== undefined) el.textContent = texto;
-    return el;
-  }
-
-  let avisoTemporizador = 0;
-  function avisar(texto, esError) {
-    clearTimeout(avisoTemporizador);
-    aviso.textContent = texto;
-    aviso.classList.toggle("error", esError);
-    aviso.hidden = false;
-    avisoTemporizador = setTimeout(() => { aviso.hidden = true; }, esError ? AVISO_ERROR_MS : AVISO_MS);
-  }
+  const api = Karaoke.hacerApi(TEXTO.direccionVieja);
+  const avisar = Karaoke.avisador(aviso, AVISO_MS, AVISO_ERROR_MS);
 
   // --- The queue, polled; one request selected for the moves.
 
@@ -149,30 +93,16 @@
     }
   }
 
-  let actualizando = false;
-  let otraVez = false;
-  async function actualizar() {
-    if (actualizando) {
-      otraVez = true;
-      return;
-    }
-    actualizando = true;
+  const actualizar = Karaoke.enSerie(async () => {
     try {
-      do {
-        otraVez = false;
-        try {
-          const estado = await api("GET", "api/estado");
-          if (estado && typeof estado === "object") pintar(estado);
-          $("conexion").hidden = true;
-        } catch (e) {
-          $("conexion").textContent = e.message;
-          $("conexion").hidden = false;
-        }
-      } while (otraVez);
-    } finally {
-      actualizando = false;
+      const estado = await api("GET", "api/estado");
+      if (estado && typeof estado === "object") pintar(estado);
+      $("conexion").hidden = true;
+    } catch (e) {
+      $("conexion").textContent = e.message;
+      $("conexion").hidden = false;
     }
-  }
+  });
 
   // Sends one change; the queue is asked again whatever the answer.
   async function cambiar(boton, ruta, cuerpo, dicho) {
@@ -293,11 +223,5 @@
     if (e.key === "Enter") buscar.focus();
   });
 
-  setInterval(() => {
-    if (!document.hidden) actualizar();
-  }, CADA_MS);
-  document.addEventListener("visibilitychange", () => {
-    if (!document.hidden) actualizar();
-  });
-  actualizar();
+  Karaoke.seguir(actualizar, CADA_MS);
 })();
