@@ -6,6 +6,7 @@
 
 #include "requests/requestsconstants.h"
 #include "../playback/folderfixture.h"
+#include "routerreplies.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,29 +19,12 @@
 using namespace lirana;
 using namespace lirana::requests;
 using lirana::test::populate;
+using namespace lirana::test;
 
 namespace {
 
 const QByteArray kRoomKey = "Room-_0123456789abcdef";
 const QByteArray kHostKey = "Host-_0123456789abcdef";
-
-QJsonValue jsonOf(const PhoneReply &reply)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + reply.body + "]", &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << reply.body.constData();
-    return doc.array().at(0);
-}
-
-QString errorOf(const PhoneReply &reply) { return jsonOf(reply)[QStringLiteral("error")].toString(); }
-
-QByteArray header(const PhoneReply &reply, const QByteArray &name)
-{
-    for (const auto &[key, value] : reply.headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return QByteArray();
-}
 
 class HostRouter : public ::testing::Test {
 protected:
