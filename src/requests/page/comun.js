@@ -8,7 +8,12 @@ const Karaoke = (() => {
   const TEXTO = {
     sinConexion: "Sin conexión con el karaoke. Reintentando…",
     fallo: (estado) => "El karaoke respondió con un error (" + estado + ").",
+    unMinuto: "un minuto",
+    minutos: (n) => "unos " + n + " minutos",
   };
+
+  // A wait in whole minutes, as the console says it: "unos 11 minutos".
+  const minutos = (n) => (n === 1 ? TEXTO.unMinuto : TEXTO.minutos(n));
 
   class ErrorDelKaraoke extends Error {
     constructor(texto, estado, datos) {
@@ -113,5 +118,5 @@ const Karaoke = (() => {
     actualizar();
   }
 
-  return { ErrorDelKaraoke, dormir, hacerApi, elemento, avisador, enSerie, seguir };
+  return { ErrorDelKaraoke, dormir, hacerApi, elemento, avisador, enSerie, seguir, minutos };
 })();

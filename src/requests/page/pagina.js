@@ -18,8 +18,6 @@
     siguiente: "¡Eres el siguiente!",
     unaAntes: "Te toca en 1 canción",
     antes: (n) => "Te toca en " + n + " canciones",
-    unMinuto: "un minuto",
-    minutos: (n) => "unos " + n + " minutos",
     retirar: "Retirar",
     enEspera: "En espera",
     faltaNombre: "Escribe tu nombre antes de pedir.",
@@ -78,7 +76,7 @@
     const antes = turno - 1;
     const texto = antes <= 0 ? TEXTO.siguiente : antes === 1 ? TEXTO.unaAntes : TEXTO.antes(antes);
     if (!Number.isInteger(minutos) || minutos <= 0) return texto;
-    return texto + " (" + (minutos === 1 ? TEXTO.unMinuto : TEXTO.minutos(minutos)) + ")";
+    return texto + " (" + Karaoke.minutos(minutos) + ")";
   }
 
   // --- The queue, polled.

@@ -15,8 +15,6 @@
     separador: " — ",
     enEspera: "En espera",
     tono: (k) => "Tono " + (k > 0 ? "+" : "") + k,
-    unMinuto: "un minuto",
-    minutos: (n) => "unos " + n + " minutos",
     hueco: " · ",
     faltaNombre: "Escribe el nombre del cantante.",
     agregada: (quien, t) => "Agregada: " + quien + " — " + t,
@@ -48,7 +46,7 @@
     if (Number.isInteger(pedido.tono) && pedido.tono !== 0) partes.push(TEXTO.tono(pedido.tono));
     if (pedido.en_espera === true) partes.push(TEXTO.enEspera);
     if (Number.isInteger(pedido.minutos) && pedido.minutos > 0)
-      partes.push(pedido.minutos === 1 ? TEXTO.unMinuto : TEXTO.minutos(pedido.minutos));
+      partes.push(Karaoke.minutos(pedido.minutos));
     return partes.join(TEXTO.hueco);
   }
 
