@@ -1,10 +1,12 @@
-// The phones' requests: the input is first read as a queue file (most inputs
-// give an empty queue), then cut at each NUL byte into requests, each
-// "METHOD PATH?QUERY", a line break and the body. A path starting with "~"
-// stands for "/k/KEY/", so that the fuzzer reaches past the key.
+// The phones' and the host's requests: the input is first read as a queue
+// file (most inputs give an empty queue), then cut at each NUL byte into
+// requests, each "METHOD PATH?QUERY", a line break and the body. A path
+// starting with "~" stands for "/k/KEY/" and one starting with "^" for
+// "/h/HOSTKEY/", so that the fuzzer reaches past the keys.
 //
 // Whatever comes, every reply is one the API has, JSON where it says so, and
-// the queue keeps its limits; outside the key the reply is always the same;
+// the queue keeps its limits; outside the keys the reply is always the same;
+// only the host's page hands the window its keys, and only those it has;
 // the queue's file reads back as the same queue.
 
 #include "core/fsname.h"
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +28,7 @@ using namespace lirana::requests;
 namespace {
 
 const QByteArray kKey = "FuzzKeyFuzzKeyFuzzKey0";
+const QByteArray kHostKey = "HostKeyHostKeyHostKey0";
 
 std::shared_ptr<const Library> smallLibrary()
 {
@@ -70,7 +74,7 @@ void checkReply(const PhoneRequest &request, const PhoneReply &reply)
         fail("unexpected status", QByteArray::number(reply.status));
     if (!reply.contentType.endsWith("; charset=utf-8"))
         fail("no charset", reply.contentType);
-    if (!request.path.startsWith("/k/" + kKey + "/")) {
+    if (!request.path.startsWith("/k/" + kKey + "/") && !request.path.startsWith("/h/" + kHostKey + "/")) {
         if (reply.status != 404 || reply.body != kNotFoundText)
             fail("outside the key, another reply", request.path);
         return;
@@ -109,6 +113,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
                                                                songTitle(queue.entries()[0].entry)};
                        });
     router.setKey(kKey);
+    router.setHostKey(kHostKey);
+    QByteArray keys;   // the window's keys asked for by the request being routed
+    router.setHostCommand([&keys](char key) {
+        keys += key;
+        return QString();
+    });
     for (const QByteArray &record : input.split('\0')) {
         const qsizetype lineEnd = record.indexOf('\n');
         const QByteArray line = record.left(lineEnd);
@@ -119,11 +129,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         QByteArray target = space < 0 ? QByteArray() : line.mid(space + 1);
         if (target.startsWith('~'))
             target = "/k/" + kKey + "/" + target.mid(1);
+        else if (target.startsWith('^'))
+            target = "/h/" + kHostKey + "/" + target.mid(1);
         const qsizetype question = target.indexOf('?');
         request.path = target.left(question);
         request.query = question < 0 ? QByteArray() : target.mid(question + 1);
-        checkReply(request, router.route(request));
+        keys.clear();
+        const PhoneReply reply = router.route(request);
+        checkReply(request, reply);
         checkQueue(queue);
+        if (!keys.isEmpty()) {
+            const bool known = std::any_of(std::begin(kHostCommands), std::end(kHostCommands),
+                                           [&](const HostCommandName &c) { return keys == QByteArray(1, c.key); });
+            if (!known || !request.path.startsWith("/h/" + kHostKey + "/api/control") || reply.status != 200)
+                fail("a key asked for otherwise", keys);
+        }
         if (queue.entries().size() > 0 && record.startsWith("TAKE"))
             queue.takeFirst();
     }

@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/application.h"
+#include "app/keymap.h"
 #include "app/layout.h"
 #include "core/errorreport.h"
 #include "core/fsname.h"
@@ -183,6 +184,16 @@ void TForm1::buildParts()
     // queued singer sings stays with that singer's song.
     connect(transport, &Transport::songLoaded, sound, &SoundPart::songLoaded);
     connect(sound, &SoundPart::keyMoved, phones, &PhonesPart::keyMoved);
+    // The host's own page presses the window's keys: the same command as
+    // the key typed, through the same button.
+    connect(phones, &PhonesPart::remoteKey, this, [this](QChar key) {
+        for (SpeedButton *button : commandButtons()) {
+            if (button->isEnabled() && sameCommandChar(QString(key), button->commandChar())) {
+                guarded([button] { button->click(); });
+                return;
+            }
+        }
+    });
 
     // The singers' window stands for the video area, below the title bar.
     const QRect videoArea = video ? video->geometry() : L::kCoverRect;

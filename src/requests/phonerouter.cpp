@@ -10,7 +10,9 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <mutex>
 
 // The page's files are compiled into the core, a static library: its
@@ -19,6 +21,7 @@
 static void initPageResources()
 {
     Q_INIT_RESOURCE(page);
+    Q_INIT_RESOURCE(host);
 }
 
 namespace lirana::requests {
@@ -29,14 +32,23 @@ constexpr char kJsonType[] = "application/json; charset=utf-8";
 constexpr char kTextType[] = "text/plain; charset=utf-8";
 
 struct PageFile {
-    const char *name;        // after /k/KEY/
+    bool host;               // the host's page's, under /h/HOSTKEY/; else under /k/KEY/
+    const char *name;        // after the key
     const char *resource;
     const char *contentType;
 };
-constexpr std::array<PageFile, 3> kPageFiles = {{
-    {"", ":/phone/index.html", "text/html; charset=utf-8"},
-    {"pagina.js", ":/phone/pagina.js", "text/javascript; charset=utf-8"},
-    {"estilo.css", ":/phone/estilo.css", "text/css; charset=utf-8"},
+// What both pages share (comun.*) is served under either key.
+constexpr std::array<PageFile, 10> kPageFiles = {{
+    {false, "", ":/phone/index.html", "text/html; charset=utf-8"},
+    {false, "pagina.js", ":/phone/pagina.js", "text/javascript; charset=utf-8"},
+    {false, "estilo.css", ":/phone/estilo.css", "text/css; charset=utf-8"},
+    {false, "comun.js", ":/phone/comun.js", "text/javascript; charset=utf-8"},
+    {false, "comun.css", ":/phone/comun.css", "text/css; charset=utf-8"},
+    {true, "", ":/host/index.html", "text/html; charset=utf-8"},
+    {true, "remoto.js", ":/host/remoto.js", "text/javascript; charset=utf-8"},
+    {true, "remoto.css", ":/host/remoto.css", "text/css; charset=utf-8"},
+    {true, "comun.js", ":/phone/comun.js", "text/javascript; charset=utf-8"},
+    {true, "comun.css", ":/phone/comun.css", "text/css; charset=utf-8"},
 }};
 
 // The page's files, read once: they are compiled in and never change.
@@ -104,6 +116,35 @@ PhoneReply badMethod(const char *allowed)
     PhoneReply r = error(405, kBadMethodText);
     r.headers.emplaceBack("Allow", allowed);
     return r;
+}
+
+// What follows "/X/KEY/" in the path (X the letter), or nullopt when the path
+// is not under that key; the comparison takes the same time whichever byte
+// of the key is wrong.
+std::optional<QByteArray> underKey(const QByteArray &path, char letter, const QByteArray &key)
+{
+    const qsizetype prefix = 3 + key.size() + 1;
+    if (key.isEmpty() || path.size() < prefix || path[0] != '/' || path[1] != letter || path[2] != '/'
+        || path[prefix - 1] != '/' || !equalInConstantTime(path.mid(3, key.size()), key))
+        return std::nullopt;
+    return path.mid(prefix);
+}
+
+// One of the pages' files, or nullopt when rest names none of that page's.
+std::optional<PhoneReply> pageFile(bool host, const QByteArray &rest, const QByteArray &method)
+{
+    for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
+        if (kPageFiles[i].host != host || rest != kPageFiles[i].name)
+            continue;
+        if (method != "GET")
+            return badMethod("GET");
+        PhoneReply r = reply(200, kPageFiles[i].contentType, pageBytes(i));
+        r.headers.emplaceBack("Content-Security-Policy", "default-src 'self'");
+        // The address holds the key: it is not passed on.
+        r.headers.emplaceBack("Referrer-Policy", "no-referrer");
+        return r;
+    }
+    return std::nullopt;
 }
 
 // The body as a JSON object; nullopt for anything else.
@@ -196,7 +237,7 @@ QByteArray newRoomKey()
 }
 
 PhoneRouter::PhoneRouter(SongQueue &queue, LibrarySource library, NowSource now)
-    : queue_(queue), library_(std::move(library)), now_(std::move(now)),
+    : queue_(queue), rotation_(queue), library_(std::move(library)), now_(std::move(now)),
       titles_(std::make_shared<SongTitles>())
 {
 }
@@ -213,28 +254,16 @@ PhoneReply PhoneRouter::route(const PhoneRequest &request)
 
 Routed PhoneRouter::prepare(const PhoneRequest &request)
 {
-    // Only "/k/KEY/..." goes on; every other path gets the same answer, and
-    // the comparison takes the same time whichever byte of the key is wrong.
-    const QByteArray &path = request.path;
-    const qsizetype prefix = 3 + key_.size() + 1;
-    if (key_.isEmpty() || path.size() < prefix || !path.startsWith("/k/")
-        || path[prefix - 1] != '/' || !equalInConstantTime(path.mid(3, key_.size()), key_))
+    // Only "/k/KEY/..." and "/h/HOSTKEY/..." go on; every other path (the
+    // room's key under /h/, the host's under /k/) gets the same answer.
+    const bool host = !request.path.startsWith("/k/");
+    const auto rest = host ? underKey(request.path, 'h', hostKey_) : underKey(request.path, 'k', key_);
+    if (!rest)
         return notFound();
-
-    const QByteArray rest = path.mid(prefix);
-    if (rest.startsWith("api/"))
-        return api(request, rest.mid(4));
-    for (std::size_t i = 0; i < kPageFiles.size(); ++i) {
-        if (rest != kPageFiles[i].name)
-            continue;
-        if (request.method != "GET")
-            return badMethod("GET");
-        PhoneReply r = reply(200, kPageFiles[i].contentType, pageBytes(i));
-        r.headers.emplaceBack("Content-Security-Policy", "default-src 'self'");
-        // The address holds the room key: it is not passed on.
-        r.headers.emplaceBack("Referrer-Policy", "no-referrer");
-        return r;
-    }
+    if (rest->startsWith("api/"))
+        return host ? hostApi(request, rest->mid(4)) : api(request, rest->mid(4));
+    if (auto file = pageFile(host, *rest, request.method))
+        return std::move(*file);
     return error(404, kNoSuchPathText);
 }
 
@@ -245,12 +274,8 @@ Routed PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
         return get ? search(r.query) : Routed(badMethod("GET"));
     if (path == "cola")
         return get ? reply(200, kJsonType, queueJson()) : badMethod("GET");
-    if (path == "estado") {
-        if (!get)
-            return badMethod("GET");
-        return reply(200, kJsonType,
-                     "{\"cantando\":" + nowJson() + ",\"cola\":" + queueJson() + '}');
-    }
+    if (path == "estado")
+        return get ? reply(200, kJsonType, stateJson(queueJson())) : badMethod("GET");
     if (path == "pedidos")
         return r.method == "POST" ? request(r.body) : badMethod("POST");
     if (path.startsWith("pedidos/")) {
@@ -258,6 +283,27 @@ Routed PhoneRouter::api(const PhoneRequest &r, const QByteArray &path)
         if (!id.isEmpty() && !id.contains('/'))
             return r.method == "DELETE" ? withdraw(id, r.body) : badMethod("DELETE");
     }
+    return error(404, kNoSuchPathText);
+}
+
+Routed PhoneRouter::hostApi(const PhoneRequest &r, const QByteArray &path)
+{
+    // What the host reads is asked with GET; every change only with POST.
+    const bool get = r.method == "GET";
+    const bool post = r.method == "POST";
+    if (path == "buscar")
+        return get ? search(r.query) : Routed(badMethod("GET"));
+    if (path == "estado")
+        return get ? reply(200, kJsonType, stateJson(queueJsonOf(true))) : badMethod("GET");
+    if (path == "pedidos")
+        return post ? hostRequest(r.body) : badMethod("POST");
+    if (path.startsWith("pedidos/")) {
+        const QByteArray id = path.mid(8);
+        if (!id.isEmpty() && !id.contains('/'))
+            return post ? hostMove(id, r.body) : badMethod("POST");
+    }
+    if (path == "control")
+        return post ? hostControl(r.body) : badMethod("POST");
     return error(404, kNoSuchPathText);
 }
 
@@ -287,9 +333,9 @@ Routed PhoneRouter::search(const QByteArray &query)
     });
 }
 
-PhoneReply PhoneRouter::request(const QByteArray &body)
+std::variant<PhoneRouter::Asked, PhoneReply> PhoneRouter::asked(const QByteArray &body)
 {
-    const auto object = objectOf(body);
+    auto object = objectOf(body);
     if (!object)
         return error(400, kBadRequestText);
     const QJsonValue song = object->value(QStringLiteral("cancion"));
@@ -300,17 +346,19 @@ PhoneReply PhoneRouter::request(const QByteArray &body)
     if (cleanSingerName(singer.toString(), &nameError).isEmpty())
         return error(400, nameError);
 
-    const auto library = library_();
-    const int index = library ? songIndex(library, song.toString().toUtf8()) : -1;
-    if (index < 0)
+    Asked found;
+    found.library = library_();
+    found.index = found.library ? songIndex(found.library, song.toString().toUtf8()) : -1;
+    if (found.index < 0)
         return error(404, kSongGoneText);
-    const auto added = queue_.add(singer.toString(), library->folder, library->entries[index]);
-    if (const QString *refused = std::get_if<QString>(&added))
-        return error(409, *refused);
-    const Added &taken = std::get<Added>(added);
-    QJsonObject answer{{QStringLiteral("id"), qint64(taken.id)},
-                       {QStringLiteral("turno"), taken.turn},
-                       {QStringLiteral("secreto"), QString::fromLatin1(taken.secret)}};
+    found.singer = singer.toString();
+    found.body = std::move(*object);
+    return found;
+}
+
+QJsonObject PhoneRouter::takenJson(const Added &taken)
+{
+    QJsonObject answer{{QStringLiteral("id"), qint64(taken.id)}, {QStringLiteral("turno"), taken.turn}};
     if (minutes_) {
         // Minutes are in queue order, which a hold makes differ from turns.
         const QVector<int> &minutes = minutes_().minutes;
@@ -322,6 +370,21 @@ PhoneReply PhoneRouter::request(const QByteArray &body)
             }
         }
     }
+    return answer;
+}
+
+PhoneReply PhoneRouter::request(const QByteArray &body)
+{
+    auto checked = asked(body);
+    if (PhoneReply *refused = std::get_if<PhoneReply>(&checked))
+        return std::move(*refused);
+    const Asked &a = std::get<Asked>(checked);
+    const auto added = rotation_.add(a.singer, a.library, a.index, Guards::All);
+    if (const QString *refused = std::get_if<QString>(&added))
+        return error(409, *refused);
+    const Added &taken = std::get<Added>(added);
+    QJsonObject answer = takenJson(taken);
+    answer.insert(QStringLiteral("secreto"), QString::fromLatin1(taken.secret));
     return json(201, QJsonDocument(answer));
 }
 
@@ -337,34 +400,107 @@ PhoneReply PhoneRouter::withdraw(const QByteArray &idText, const QByteArray &bod
     return json(200, QJsonDocument(QJsonObject()));
 }
 
+PhoneReply PhoneRouter::hostRequest(const QByteArray &body)
+{
+    auto checked = asked(body);
+    if (PhoneReply *refused = std::get_if<PhoneReply>(&checked))
+        return std::move(*refused);
+    const Asked &a = std::get<Asked>(checked);
+    // A repeat is taken once the host said so on the page, as at the console.
+    const bool force = a.body.value(QStringLiteral("forzar")).toBool(false);
+    const auto added = rotation_.add(a.singer, a.library, a.index, force ? Guards::NoRepeats : Guards::All);
+    if (const QString *refused = std::get_if<QString>(&added)) {
+        QJsonObject answer{{QStringLiteral("error"), *refused}};
+        if (isRepeatRefusal(*refused))
+            answer.insert(QStringLiteral("repetida"), true);
+        return json(409, QJsonDocument(answer));
+    }
+    return json(201, QJsonDocument(takenJson(std::get<Added>(added))));
+}
+
+PhoneReply PhoneRouter::hostMove(const QByteArray &idText, const QByteArray &body)
+{
+    const auto object = objectOf(body);
+    const auto id = plainDecimal(QByteArray::fromPercentEncoding(idText), 1, kMaxQueueId - 1);
+    if (!object || !id)
+        return error(400, kBadRequestText);
+    const QString action = object->value(QStringLiteral("accion")).toString();
+    const auto named = std::find_if(std::begin(kHostMoves), std::end(kHostMoves),
+                                    [&](const HostMoveName &m) { return action == QLatin1String(m.action); });
+    if (named == std::end(kHostMoves))
+        return error(400, kBadRequestText);
+    if (!rotation_.has(*id))
+        return error(404, kRequestGoneText);
+    bool done = false;
+    switch (named->move) {
+    case HostMove::ToTop: done = rotation_.moveToTop(*id); break;
+    case HostMove::Up: done = rotation_.moveBy(*id, -1); break;
+    case HostMove::Down: done = rotation_.moveBy(*id, +1); break;
+    case HostMove::Remove: done = rotation_.remove(*id); break;
+    case HostMove::Hold: done = rotation_.hold(*id, true); break;
+    case HostMove::Release: done = rotation_.hold(*id, false); break;
+    }
+    return json(200, QJsonDocument(QJsonObject{{QStringLiteral("hecho"), done}}));
+}
+
+PhoneReply PhoneRouter::hostControl(const QByteArray &body)
+{
+    const auto object = objectOf(body);
+    if (!object)
+        return error(400, kBadRequestText);
+    const QString action = object->value(QStringLiteral("accion")).toString();
+    const auto named = std::find_if(std::begin(kHostCommands), std::end(kHostCommands),
+                                    [&](const HostCommandName &c) { return action == QLatin1String(c.action); });
+    if (named == std::end(kHostCommands))
+        return error(400, kBadRequestText);
+    if (hostCommand_) {
+        if (const QString refused = hostCommand_(named->key); !refused.isEmpty())
+            return error(409, refused);
+    }
+    return json(200, QJsonDocument(QJsonObject()));
+}
+
 const QByteArray &PhoneRouter::queueJson()
 {
-    const QueueMinutes *minutes = minutes_ ? &minutes_() : nullptr;
-    const quint64 stamp = minutes ? minutes->stamp : 0;
+    const quint64 stamp = minutes_ ? minutes_().stamp : 0;
     if (queueJsonVersion_ != queue_.version() || queueJsonMinutes_ != stamp) {
-        QJsonArray list;
-        int turn = 0;
-        qsizetype index = 0;
-        for (const QueueEntry &e : queue_.entries()) {
-            // A held singer's turn is where they would sing if released.
-            const bool held = queue_.isHeld(e.singer);
-            QJsonObject entry{{QStringLiteral("id"), qint64(e.id)},
-                              {QStringLiteral("cantante"), e.singer},
-                              {QStringLiteral("cancion"), songTitle(e.entry)},
-                              {QStringLiteral("turno"), turn + 1},
-                              {QStringLiteral("en_espera"), held}};
-            if (minutes && index < minutes->minutes.size())
-                entry.insert(QStringLiteral("minutos"), minutes->minutes[index]);
-            list.append(entry);
-            ++index;
-            if (!held)
-                ++turn;
-        }
-        queueJson_ = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        queueJson_ = queueJsonOf(false);
         queueJsonVersion_ = queue_.version();
         queueJsonMinutes_ = stamp;
     }
     return queueJson_;
+}
+
+QByteArray PhoneRouter::queueJsonOf(bool host)
+{
+    const QueueMinutes *minutes = minutes_ ? &minutes_() : nullptr;
+    QJsonArray list;
+    int turn = 0;
+    qsizetype index = 0;
+    for (const QueueEntry &e : queue_.entries()) {
+        // A held singer's turn is where they would sing if released.
+        const bool held = queue_.isHeld(e.singer);
+        QJsonObject entry{{QStringLiteral("id"), qint64(e.id)},
+                          {QStringLiteral("cantante"), e.singer},
+                          {QStringLiteral("cancion"), songTitle(e.entry)},
+                          {QStringLiteral("turno"), turn + 1},
+                          {QStringLiteral("en_espera"), held}};
+        if (minutes && index < minutes->minutes.size())
+            entry.insert(QStringLiteral("minutos"), minutes->minutes[index]);
+        // The host sees the key each request starts in.
+        if (host)
+            entry.insert(QStringLiteral("tono"), e.key);
+        list.append(entry);
+        ++index;
+        if (!held)
+            ++turn;
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QByteArray PhoneRouter::stateJson(const QByteArray &queue) const
+{
+    return "{\"cantando\":" + nowJson() + ",\"cola\":" + queue + '}';
 }
 
 QByteArray PhoneRouter::nowJson() const

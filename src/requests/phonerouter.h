@@ -1,14 +1,17 @@
 #pragma once
 // What the phones' requests do, apart from the transport: the room key, the
-// page's own files and the JSON API under /k/KEY/api/. Pure: the server hands
-// each whole request in (already bounded in size, time and rate) and writes
-// back the reply; the fuzz target does the same.
+// page's own files and the JSON API under /k/KEY/api/; beside them the
+// host's key, the host's own page and its API under /h/HOSTKEY/api/. Pure:
+// the server hands each whole request in (already bounded in size, time and
+// rate) and writes back the reply; the fuzz target does the same.
 
 #include "library/library.h"
+#include "requests/rotation.h"
 #include "requests/songqueue.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -70,6 +73,14 @@ public:
     ~PhoneRouter();
 
     void setKey(const QByteArray &key) { key_ = key; }
+    // The host's key; empty: no host call is answered.
+    void setHostKey(const QByteArray &key) { hostKey_ = key; }
+    const QByteArray &hostKey() const { return hostKey_; }
+    // What the host's page asks of the player, as the character of the
+    // window's key that does it ('s', 'd', ...): the refusal's text, or
+    // empty when it is done (or will be at once).
+    using HostCommand = std::function<QString(char key)>;
+    void setHostCommand(HostCommand command) { hostCommand_ = std::move(command); }
     // The minutes each request waits, for the queue's "minutos"; left out
     // until set.
     using MinutesSource = std::function<const QueueMinutes &()>;
@@ -84,19 +95,39 @@ public:
 
 private:
     Routed api(const PhoneRequest &request, const QByteArray &path);
+    Routed hostApi(const PhoneRequest &request, const QByteArray &path);
     Routed search(const QByteArray &query);
     PhoneReply request(const QByteArray &body);
     PhoneReply withdraw(const QByteArray &id, const QByteArray &body);
+    PhoneReply hostRequest(const QByteArray &body);
+    PhoneReply hostMove(const QByteArray &id, const QByteArray &body);
+    PhoneReply hostControl(const QByteArray &body);
+    // A request's body checked and its song found: the singer and the
+    // song's index in the library, or the reply that refuses it.
+    struct Asked {
+        QJsonObject body;
+        QString singer;
+        std::shared_ptr<const Library> library;
+        int index = -1;
+    };
+    std::variant<Asked, PhoneReply> asked(const QByteArray &body);
+    // A request taken as the client is told of it: its id, turn and minutes.
+    QJsonObject takenJson(const Added &taken);
     const QByteArray &queueJson();
+    QByteArray queueJsonOf(bool host);
+    QByteArray stateJson(const QByteArray &queue) const;
     QByteArray nowJson() const;
     // The entry of the library with that song id, or -1.
     int songIndex(const std::shared_ptr<const Library> &library, const QByteArray &id);
 
     SongQueue &queue_;
+    Rotation rotation_;
     LibrarySource library_;
     NowSource now_;
     MinutesSource minutes_;
+    HostCommand hostCommand_;
     QByteArray key_;
+    QByteArray hostKey_;
     // Song ids of the library last asked about, made at the first request.
     std::weak_ptr<const Library> idsOf_;
     QHash<QByteArray, int> ids_;

@@ -33,6 +33,7 @@ public:
     void stop() override { server_.stop(); }
     bool isListening() const override { return server_.isListening(); }
     QString pageUrl(const QByteArray &key) const override { return requests::pageUrl(place_, key); }
+    QString hostUrl(const QByteArray &hostKey) const override { return hostPageUrl(place_, hostKey); }
 
 private:
     PhoneServer server_;

@@ -27,6 +27,8 @@ public:
     virtual bool isListening() const = 0;
     // The page's address with the key, at the place listened on.
     virtual QString pageUrl(const QByteArray &key) const = 0;
+    // The host's page's address with the host's key, at the same place.
+    virtual QString hostUrl(const QByteArray &hostKey) const = 0;
 };
 
 struct PhonesModule {

@@ -14,6 +14,7 @@
 #include "requests/phonerouter.h"
 #include "requests/phonesmodule.h"
 #include "requests/phonesscreen.h"
+#include "requests/qrcode.h"
 #include "requests/queuepanel.h"
 #include "requests/queuewaits.h"
 #include "requests/repeatsetting.h"
@@ -26,6 +27,7 @@
 #include "widgets/settingswitch.h"
 #include "widgets/wholeglyphdelegate.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFile>
@@ -116,6 +118,16 @@ PhonesPart::PhonesPart(const Needs &needs, QObject *parent)
         },
         this);
     router_->setMinutes([this]() -> const QueueMinutes & { return waits_->minutes(); });
+    router_->setHostCommand([this](char key) {
+        // While a box waits for the host's answer, the window's keys wait too.
+        if (QApplication::activeModalWidget())
+            return QString::fromUtf8(kHostBusyText);
+        // Done after the page's request is answered: a command may open a
+        // box of its own, which must not run inside the server's handler.
+        QMetaObject::invokeMethod(
+            this, [this, key] { emit remoteKey(QChar::fromLatin1(key)); }, Qt::QueuedConnection);
+        return QString();
+    });
 
     QWidget *switchRow = addRow(needs.page, kSwitchRowHeight);
     CheckBoxPedidos = new QCheckBox(QString::fromUtf8(kSwitchCaption), switchRow);
@@ -282,6 +294,10 @@ bool PhonesPart::start()
         return false;
     }
     pageUrl_ = server_->pageUrl(router_->key());
+    // The host's own page gets a key of its own each time the switch goes on.
+    router_->setHostKey(newRoomKey());
+    hostUrl_ = server_->hostUrl(router_->hostKey());
+    showRemote();
     cola_->setRepeatMinutes(readRepeatMinutes(folder_ + QLatin1String(kServerSettingFile)));
     ButtonNuevaClave->setEnabled(true);
     ButtonCola->setEnabled(true);
@@ -302,6 +318,9 @@ void PhonesPart::stop()
     if (server_)
         server_->stop();
     pageUrl_.clear();
+    router_->setHostKey({});
+    hostUrl_.clear();
+    showRemote();
     screenAsked_ = false;
     ButtonNuevaClave->setEnabled(false);
     ButtonCola->setEnabled(false);
@@ -312,9 +331,23 @@ void PhonesPart::stop()
     updateScreen();
 }
 
+void PhonesPart::showRemote()
+{
+    QImage code;
+    if (!hostUrl_.isEmpty()) {
+        try {
+            code = qrCodeImage(hostUrl_.toUtf8());
+        } catch (const Error &) {
+            // The module that serves the page made it: its address still shows.
+        }
+    }
+    PanelCola->setRemote(hostUrl_, code);
+}
+
 void PhonesPart::ButtonNuevaClaveClick()
 {
-    // Every phone is shut out at once, until it scans the new code.
+    // Every phone is shut out at once, until it scans the new code; the
+    // host's own page keeps its key.
     router_->setKey(newRoomKey());
     if (listening())
         pageUrl_ = server_->pageUrl(router_->key());

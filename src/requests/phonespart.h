@@ -107,6 +107,16 @@ public:
     requests::QueueWaits &waits() const { return *waits_; }
     // The page's address with its key; empty while the server is off.
     const QString &pedidosUrl() const { return pageUrl_; }
+    // The host's own page's address, with the host's key (new each time the
+    // switch goes on); shown only on the console. Empty while the server is off.
+    const QString &remoteUrl() const { return hostUrl_; }
+
+signals:
+    // The host's page asked for what the window's key does (the key's
+    // character: 's', 'd', '+', ...); sent once the page's request is answered.
+    void remoteKey(QChar key);
+
+public:
     // The way-in screen follows what the room sees now (the cover, the stage).
     void updateScreen();
 
@@ -118,6 +128,7 @@ private:
     void queueChanged();
     void saveQueue();
     void showQueue();
+    void showRemote();
 
     QString folder_;
     std::shared_ptr<Dialogs> dialogs_;
@@ -134,6 +145,7 @@ private:
     // Made when the switch is first turned on (the network module loaded then).
     std::unique_ptr<requests::PhoneListener> server_;
     QString pageUrl_;
+    QString hostUrl_;
     SaveReport queueSaves_;
     quint64 handedOver_ = 0;     // the request whose song the player has not started yet
     std::optional<requests::QueueEntry> playing_;  // the request whose song plays now

@@ -3,6 +3,7 @@
 #include "core/errorreport.h"
 #include "library/library.h"
 #include "playback/titlebanner.h"
+#include "requests/qrcode.h"
 #include "requests/requestsconstants.h"
 #include "requests/songqueue.h"
 #include "widgets/dialogs.h"
@@ -13,6 +14,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +76,25 @@ QString consoleQueueLine(const QueueEntry &entry, bool held, const QString &esti
     return line;
 }
 
+QString addressLines(const QString &url, const QFontMetrics &metrics, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QChar c : url) {
+        if (!line.isEmpty() && metrics.horizontalAdvance(line + c) > width) {
+            // Cut after the line's last '/' when it is in its second half.
+            const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
+            const qsizetype cut = slash >= line.size() / 2 && slash + 1 < line.size() ? slash + 1 : line.size();
+            lines.append(line.left(cut));
+            line = line.mid(cut);
+        }
+        line += c;
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 QString historyLine(qint64 time, const QString &singer, const QString &path, int key)
 {
     const QString title = songTitle(path);
@@ -82,7 +105,7 @@ QString historyLine(qint64 time, const QString &singer, const QString &path, int
 }
 
 QueuePanel::QueuePanel(SongQueue &queue, LibrarySource library, std::shared_ptr<Dialogs> dialogs, QWidget *parent)
-    : Panel(parent), queue_(queue), library_(std::move(library)), dialogs_(std::move(dialogs))
+    : Panel(parent), queue_(queue), rotation_(queue), library_(std::move(library)), dialogs_(std::move(dialogs))
 {
     setGeometry(kConsoleRect);
     setRaised(true);
@@ -110,6 +133,16 @@ QueuePanel::QueuePanel(SongQueue &queue, LibrarySource library, std::shared_ptr<
     LabelRemoto->setGeometry(kConsoleRemoteRect);
     LabelRemoto->setAlignment(Qt::AlignCenter);
     LabelRemoto->hide();
+    LabelRemotoDireccion = new QLabel(this);
+    LabelRemotoDireccion->setGeometry(kConsoleRemoteAddressRect);
+    LabelRemotoDireccion->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    QFont small = LabelRemotoDireccion->font();
+    small.setPixelSize(kConsoleRemoteAddressPixels);
+    LabelRemotoDireccion->setFont(small);
+    // Read off the console and typed into a tablet: it may be selected, never edited.
+    LabelRemotoDireccion->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setWindowTextColor(LabelRemotoDireccion, look::kLabelColor);
+    LabelRemotoDireccion->hide();
 
     labelOf(kNameCaption, kConsoleNameLabelRect, this);
     EditNombre = new QLineEdit(this);
@@ -169,6 +202,22 @@ void QueuePanel::setEstimate(std::function<QStringList()> estimate)
 {
     estimate_ = std::move(estimate);
     refresh();
+}
+
+void QueuePanel::setRemote(const QString &url, const QImage &code)
+{
+    const bool shown = !url.isEmpty();
+    LabelRemotoDireccion->setText(
+        shown ? addressLines(url, QFontMetrics(LabelRemotoDireccion->font()), kConsoleRemoteAddressRect.width())
+              : QString());
+    LabelRemotoDireccion->setVisible(shown);
+    // As large as whole pixels per module let it be in its square: a
+    // camera reads crisp modules best.
+    const int side = qMin(kConsoleRemoteRect.width(), kConsoleRemoteRect.height());
+    const int moduleSize = code.isNull() ? 0 : side / qMax(1, code.width());
+    const QImage drawn = shown && moduleSize > 0 ? scaledQrCode(code, moduleSize) : QImage();
+    LabelRemoto->setPixmap(drawn.isNull() ? QPixmap() : QPixmap::fromImage(drawn));
+    LabelRemoto->setVisible(!drawn.isNull());
 }
 
 void QueuePanel::open()
@@ -251,30 +300,27 @@ void QueuePanel::selectionChanged()
 
 bool QueuePanel::moveToTop(quint64 id)
 {
-    return queue_.moveToTop(id);
+    return rotation_.moveToTop(id);
 }
 
 bool QueuePanel::moveBy(quint64 id, int places)
 {
-    return queue_.moveBy(id, places);
+    return rotation_.moveBy(id, places);
 }
 
 bool QueuePanel::remove(quint64 id)
 {
-    return queue_.remove(id);
+    return rotation_.remove(id);
 }
 
 bool QueuePanel::hold(quint64 id, bool held)
 {
-    for (const QueueEntry &e : queue_.entries())
-        if (e.id == id)
-            return queue_.hold(e.singer, held);
-    return false;
+    return rotation_.hold(id, held);
 }
 
 bool QueuePanel::setKey(quint64 id, int key)
 {
-    return queue_.setKey(id, key);
+    return rotation_.setKey(id, key);
 }
 
 QString QueuePanel::addRequest(const QString &singer, int songIndex)
@@ -282,15 +328,14 @@ QString QueuePanel::addRequest(const QString &singer, int songIndex)
     const auto library = found_ ? found_ : library_();
     if (!library || songIndex < 0 || songIndex >= library->entries.size())
         return QString::fromUtf8(kSongGoneText);
-    const QString &entry = library->entries[songIndex];
-    auto added = queue_.add(singer, library->folder, entry);
+    auto added = rotation_.add(singer, library, songIndex, Guards::All);
     if (const QString *refused = std::get_if<QString>(&added); refused && isRepeatRefusal(*refused)) {
         const QString text = *refused;
         if (!dialogs_
             || !dialogs_->question(this, QString::fromUtf8(kOverrideQuestion).arg(text),
                                    QString::fromUtf8(kConsoleTitle)))
             return text;
-        added = queue_.add(singer, library->folder, entry, Guards::NoRepeats);
+        added = rotation_.add(singer, library, songIndex, Guards::NoRepeats);
     }
     if (const QString *refused = std::get_if<QString>(&added)) {
         if (dialogs_)

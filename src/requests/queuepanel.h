@@ -6,6 +6,7 @@
 // history, newest first. Every action is a function taking a request's id
 // or a singer, so another control can do exactly what the panel does.
 
+#include "requests/rotation.h"
 #include "widgets/controls.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QFontMetrics;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -27,15 +30,15 @@ struct Library;
 
 namespace requests {
 
-class SongQueue;
-struct QueueEntry;
-
 // A queue line on the console: "Ana — Tema", then the key when one is set,
 // the hold, and the estimate when there is one.
 QString consoleQueueLine(const QueueEntry &entry, bool held, const QString &estimate);
 // A history line: "21:05  Ana — Tema  Tono +2" (no singer for a song not
 // from the queue).
 QString historyLine(qint64 time, const QString &singer, const QString &path, int key);
+// An address cut into lines of at most width pixels in the font, after a
+// '/' where one falls near the end of a line: a URL has no spaces to wrap at.
+QString addressLines(const QString &url, const QFontMetrics &metrics, int width);
 
 class QueuePanel : public Panel {
     Q_OBJECT
@@ -59,13 +62,17 @@ public:
     QListWidget *ListBoxCanciones = nullptr; // the songs found
     QPushButton *ButtonAgregar = nullptr;
     QListWidget *ListBoxHistoria = nullptr;  // newest first
-    QLabel *LabelRemoto = nullptr;           // room for the host's own page's code
+    QLabel *LabelRemoto = nullptr;           // the host's own page's QR code
+    QLabel *LabelRemotoDireccion = nullptr;  // and its address
 
     // Shows the panel on top, or hides it.
     void open();
     void close();
     // Redraws the lists from the queue (the history only when it changed).
     void refresh();
+    // The host's own page: its address and QR code (one pixel a module);
+    // an empty address shows neither.
+    void setRemote(const QString &url, const QImage &code);
 
     // The console's actions, by request id or singer; false when nothing
     // changed.
@@ -85,6 +92,7 @@ private:
     void selectionChanged();
 
     SongQueue &queue_;
+    Rotation rotation_;
     LibrarySource library_;
     std::shared_ptr<Dialogs> dialogs_;
     std::function<QStringList()> estimate_;

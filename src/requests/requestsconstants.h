@@ -23,7 +23,30 @@ inline constexpr char kQueueFile[] = "Config/Cola.txt";
 
 // The page's address; %1 the address, %2 the port, %3 the room key.
 inline constexpr char kPageUrl[] = "http://%1:%2/k/%3/";
-inline constexpr int kKeyBytes = 16;            // 128 bits
+inline constexpr int kKeyBytes = 16;            // 128 bits, the host's key's too
+// The host's own page, for the host's phone or tablet; %3 the host's key.
+inline constexpr char kHostUrl[] = "http://%1:%2/h/%3/";
+
+// The host's page asks for the player's commands by name; each is the
+// window's key that does it.
+struct HostCommandName {
+    const char *action;
+    char key;
+};
+inline constexpr HostCommandName kHostCommands[] = {
+    {"siguiente", 's'}, {"pausa", 'd'},      {"volumen_mas", '.'}, {"volumen_menos", ','},
+    {"silencio", 'm'},  {"tono_mas", '+'},   {"tono_menos", '-'},
+};
+// And for the console's moves of a request.
+enum class HostMove { ToTop, Up, Down, Remove, Hold, Release };
+struct HostMoveName {
+    const char *action;
+    HostMove move;
+};
+inline constexpr HostMoveName kHostMoves[] = {
+    {"primero", HostMove::ToTop}, {"subir", HostMove::Up},     {"bajar", HostMove::Down},
+    {"quitar", HostMove::Remove}, {"espera", HostMove::Hold},  {"volver", HostMove::Release},
+};
 
 // The queue.
 inline constexpr int kMaxPerSinger = 3;         // waiting requests of one singer
@@ -61,6 +84,9 @@ inline constexpr char kAlreadyWaitingText[] = "Esa canción ya está en la cola.
 inline constexpr char kSungRecentlyText[] = "Esa canción se cantó hace menos de una hora.";
 inline constexpr char kWithdrawRefusedText[] = "No puedes retirar ese pedido.";
 inline constexpr char kBadRequestText[] = "Pedido no válido.";
+// What the host's page is told.
+inline constexpr char kRequestGoneText[] = "Ese pedido ya no está en la cola.";
+inline constexpr char kHostBusyText[] = "El programa espera una respuesta en su pantalla.";
 // Outside the room key every path gets this, and nothing else.
 inline constexpr char kNotFoundText[] = "No encontrado";
 // Under the key: a path we do not serve, and a known path with another method.
@@ -177,7 +203,10 @@ inline constexpr int kConsoleButtonHeight = 22;
 inline constexpr int kConsoleButtonStep = 26;
 inline constexpr QRect kConsoleKeyLabelRect{436, 186, 40, 18};
 inline constexpr QRect kConsoleKeyBoxRect{478, 184, 48, 22};
-inline constexpr QRect kConsoleRemoteRect{532, 24, 100, 120};
+// The host's own page's code and its address, below it in small type.
+inline constexpr QRect kConsoleRemoteRect{532, 24, 100, 100};
+inline constexpr QRect kConsoleRemoteAddressRect{532, 126, 100, 56};
+inline constexpr int kConsoleRemoteAddressPixels = 10;
 inline constexpr QRect kConsoleNameLabelRect{8, 284, 56, 18};
 inline constexpr QRect kConsoleNameRect{66, 282, 150, 22};
 inline constexpr QRect kConsoleSongLabelRect{224, 284, 56, 18};

@@ -53,12 +53,21 @@ QHostAddress firstNetworkAddress()
     return {};
 }
 
+namespace {
+QString urlAt(const char *format, const ServerPlace &place, const QByteArray &key)
+{
+    return QString::fromLatin1(format).arg(place.address.toString()).arg(place.port).arg(QString::fromLatin1(key));
+}
+} // namespace
+
 QString pageUrl(const ServerPlace &place, const QByteArray &key)
 {
-    return QString::fromLatin1(kPageUrl)
-        .arg(place.address.toString())
-        .arg(place.port)
-        .arg(QString::fromLatin1(key));
+    return urlAt(kPageUrl, place, key);
+}
+
+QString hostPageUrl(const ServerPlace &place, const QByteArray &hostKey)
+{
+    return urlAt(kHostUrl, place, hostKey);
 }
 
 } // namespace lirana::requests

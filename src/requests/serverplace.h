@@ -26,5 +26,7 @@ QHostAddress firstNetworkAddress();
 
 // The page's address for a place and a room key: "http://192.168.1.20:8080/k/KEY/".
 QString pageUrl(const ServerPlace &place, const QByteArray &key);
+// The host's page's address for a place and the host's key: ".../h/HOSTKEY/".
+QString hostPageUrl(const ServerPlace &place, const QByteArray &hostKey);
 
 } // namespace lirana::requests

@@ -3,14 +3,13 @@
 // the real player, and the host sings the first request with "s" while the
 // phones watch.
 
-#include "../playback/realform.h"
+#include "browserwindow.h"
 #include "requests/phonespart.h"
 #include "requests/queuepanel.h"
 #include "fixtures.h"
 #include "phoneclient.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -22,7 +21,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -30,90 +28,18 @@ using namespace lirana::test;
 
 namespace {
 
-constexpr const char *kPython = "/usr/bin/python3";
-constexpr const char *kDriver = LIRANA_SOURCE_DIR "/tests/requests/phonepage.py";
-constexpr const char *kRotationDriver = LIRANA_SOURCE_DIR "/tests/requests/rotation.py";
-// Two browsers starting and a dozen page turns on a loaded two-core machine.
-constexpr int kPhaseMs = 300000;
 // Every song lasts this long: the phones' waits are counted in its minutes
 // (phonepage.py knows it).
 constexpr int kSongSeconds = 160;
 
-bool haveBrowser()
-{
-    if (!QFileInfo(QStringLiteral("/usr/bin/chromium")).isExecutable()
-        || !QFileInfo(QStringLiteral("/usr/bin/chromedriver")).isExecutable())
-        return false;
-    QProcess probe;
-    probe.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import selenium")});
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
-
-class PhonePage : public ::testing::Test {
+class PhonePage : public BrowserWindow {
 public:
-    void SetUp() override
-    {
-        if (!haveRealDisplay())
-            GTEST_SKIP() << "needs a real X display for the player";
-        if (!haveBrowser())
-            GTEST_SKIP() << "needs chromium, chromium-driver and python3-selenium (scripts/deps.sh)";
-        ASSERT_TRUE(work.isValid());
-    }
-    void TearDown() override
-    {
-        // The driver closes its browsers on EOF or SIGTERM; a kill would leave them running.
-        if (driver.state() != QProcess::NotRunning) {
-            driver.closeWriteChannel();
-            if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 5000)) {
-                driver.terminate();
-                if (!QTest::qWaitFor([&] { return driver.state() == QProcess::NotRunning; }, 30000)) {
-                    driver.kill();
-                    driver.waitForFinished();
-                }
-            }
-        }
-        if (HasFailure()) {
-            work.setAutoRemove(false);
-            std::cerr << "browser profiles and chromedriver logs kept in " << work.path().toStdString() << '\n';
-            if (driver.isOpen())
-                std::cerr << "driver said: " << driver.readAllStandardError().toStdString() << '\n';
-        }
-    }
-
-    // The window on real songs, its phones switched on at a free port of loopback.
     void startWindow()
     {
-        form = std::make_unique<RealForm>(
-            QStringList{QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
-                        QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
-            kSongSeconds, makeLongMp4);
-        ASSERT_TRUE(writeServerSettings(form->folder.path(), freePort()));
-        form->form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form->form.get(), kWindowWaitMs));
-        form->form->phones->CheckBoxPedidos->click();
-        ASSERT_TRUE(form->form->phones->CheckBoxPedidos->isChecked()) << form->dialogs->messages().join('\n').toStdString();
+        BrowserWindow::startWindow({QStringLiteral("Canción Única.mp4"), QStringLiteral("Bésame.mp4"),
+                                    QStringLiteral("Zamba.mp4"), QStringLiteral("Cumbia.mp4")},
+                                   kSongSeconds);
     }
-
-    // The driver's next summary line; the window's event loop keeps turning
-    // meanwhile, as the server lives on it.
-    std::optional<QJsonObject> summary()
-    {
-        const auto lineReady = [&] {
-            out += driver.readAllStandardOutput();
-            return out.contains('\n') || driver.state() == QProcess::NotRunning;
-        };
-        if (!QTest::qWaitFor(lineReady, kPhaseMs) || !out.contains('\n'))
-            return std::nullopt;
-        const QByteArray line = out.left(out.indexOf('\n'));
-        out.remove(0, line.size() + 1);
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        return doc.isObject() ? std::optional(doc.object()) : std::nullopt;
-    }
-
-    QTemporaryDir work;
-    QProcess driver;
-    QByteArray out;
-    std::unique_ptr<RealForm> form;
 };
 
 TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
@@ -123,8 +49,7 @@ TEST_F(PhonePage, TwoSingersAskInTurnsWithdrawAndWatchTheFirstSung)
     const QString url = window.phones->pedidosUrl();
     ASSERT_TRUE(url.startsWith(QStringLiteral("http://127.0.0.1:"))) << url.toStdString();
 
-    driver.start(QString::fromLatin1(kPython), {QString::fromLatin1(kDriver), url, work.path()});
-    ASSERT_TRUE(driver.waitForStarted(30000)) << driver.errorString().toStdString();
+    ASSERT_TRUE(startDriver("phonepage.py", {url, work.path()})) << driver.errorString().toStdString();
 
     // On the phones: Ana asks twice, <b>Beto</b> once and goes between, Ana
     // withdraws her second (phonepage.py checks each step on both pages).
@@ -167,9 +92,8 @@ TEST_F(PhonePage, TheHostsRotationIsSeenAndGuardedOnThePhone)
     ASSERT_NO_FATAL_FAILURE(startWindow());
     TForm1 &window = *form->form;
     lirana::requests::QueuePanel &console = *window.phones->PanelCola;
-    driver.start(QString::fromLatin1(kPython),
-                 {QString::fromLatin1(kRotationDriver), window.phones->pedidosUrl(), work.path()});
-    ASSERT_TRUE(driver.waitForStarted(30000)) << driver.errorString().toStdString();
+    ASSERT_TRUE(startDriver("rotation.py", {window.phones->pedidosUrl(), work.path()}))
+        << driver.errorString().toStdString();
     const auto phase = [&](int n) {
         const auto said = summary();
         return said && said->value("fase").toInt() == n && !said->contains("fallo");

@@ -7,6 +7,7 @@
 #include "core/fsname.h"
 #include "requests/requestsconstants.h"
 #include "../playback/folderfixture.h"
+#include "routerreplies.h"
 #include "fixtures.h"
 
 #include <QFile>
@@ -21,29 +22,11 @@
 using namespace lirana;
 using namespace lirana::requests;
 using lirana::test::populate;
+using namespace lirana::test;
 
 namespace {
 
 const QByteArray kKey = "Abc-_0123456789abcdefg";
-
-QByteArray header(const PhoneReply &reply, const QByteArray &name)
-{
-    for (const auto &[key, value] : reply.headers)
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    return QByteArray();
-}
-
-QJsonValue jsonOf(const PhoneReply &reply)
-{
-    QJsonParseError error;
-    // Wrapped so that a bare null parses too.
-    const QJsonDocument doc = QJsonDocument::fromJson("[" + reply.body + "]", &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << reply.body.constData();
-    return doc.array().at(0);
-}
-
-QString errorOf(const PhoneReply &reply) { return jsonOf(reply)[QStringLiteral("error")].toString(); }
 
 class Router : public ::testing::Test {
 protected:
@@ -182,7 +165,7 @@ TEST_F(Router, WithoutAKeyNothingIsServed)
 
 TEST_F(Router, ServesThePageFilesWithTheirPolicy)
 {
-    for (const char *name : {"", "pagina.js", "estilo.css"}) {
+    for (const char *name : {"", "pagina.js", "estilo.css", "comun.js", "comun.css"}) {
         const PhoneReply reply = call("GET", name);
         ASSERT_EQ(reply.status, 200) << name;
         QFile file(QStringLiteral(":/phone/") + (*name ? name : "index.html"));

@@ -1,16 +1,14 @@
 "use strict";
 // The singers' page. Everything the server sends (names, titles, errors) is
-// put in as text nodes: a singer may call themself <script>.
+// put in as text nodes (comun.js): a singer may call themself <script>.
 (() => {
   const CLAVE_NOMBRE = "lirana.nombre";
   const CLAVE_PEDIDOS = "lirana.pedidos";   // [{id, secreto}] of this phone's requests
   const ESPERA_BUSQUEDA_MS = 250;
   const CADA_MS = 3000;
   const MAX_RESULTADOS = 50;
-  const ESPERA_DEMASIADOS_MS = 2000;        // after a 429 without Retry-After
   const ESPERA_OCUPADO_MS = 700;            // a search the karaoke had no time for
   const INTENTOS_OCUPADO = 3;
-  const INTENTOS_DEMASIADOS = 3;
   const AVISO_MS = 4000;
   const AVISO_ERROR_MS = 10000;
 
@@ -20,17 +18,14 @@
     siguiente: "¡Eres el siguiente!",
     unaAntes: "Te toca en 1 canción",
     antes: (n) => "Te toca en " + n + " canciones",
-    unMinuto: "un minuto",
-    minutos: (n) => "unos " + n + " minutos",
     retirar: "Retirar",
     enEspera: "En espera",
     faltaNombre: "Escribe tu nombre antes de pedir.",
     pedida: (t) => "Pedida: " + t,
     retirada: (t) => "Retirada: " + t,
-    sinConexion: "Sin conexión con el karaoke. Reintentando…",
     direccionVieja: "Esta dirección ya no vale: lee otra vez el código de la pantalla.",
-    fallo: (estado) => "El karaoke respondió con un error (" + estado + ").",
   };
+  const { dormir, elemento } = Karaoke;
 
   const $ = (id) => document.getElementById(id);
   const nombre = $("nombre");
@@ -69,71 +64,11 @@
 
   // --- The server.
 
-  class ErrorDelKaraoke extends Error {
-    constructor(texto, estado) {
-      super(texto);
-      this.estado = estado;
-    }
-  }
-
-  const dormir = (ms) => new Promise((listo) => setTimeout(listo, ms));
-  let pausaHasta = 0;   // after a 429 nothing is sent before this time
-
-  // Paths are relative: the page lives at /k/KEY/.
-  async function api(metodo, ruta, cuerpo) {
-    for (let intento = 0; ; ++intento) {
-      const espera = pausaHasta - Date.now();
-      if (espera > 0) await dormir(espera);
-      let respuesta;
-      try {
-        const opciones = { method: metodo, cache: "no-store" };
-        if (cuerpo !== undefined) {
-          opciones.headers = { "Content-Type": "application/json" };
-          opciones.body = JSON.stringify(cuerpo);
-        }
-        respuesta = await fetch(ruta, opciones);
-      } catch (e) {
-        throw new ErrorDelKaraoke(TEXTO.sinConexion, 0);
-      }
-      let datos = null;
-      if ((respuesta.headers.get("Content-Type") || "").includes("json")) {
-        try {
-          datos = await respuesta.json();
-        } catch (e) { /* read as no answer */ }
-      }
-      if (respuesta.status === 429) {
-        const segundos = Number(respuesta.headers.get("Retry-After"));
-        pausaHasta = Date.now() + (segundos > 0 ? segundos * 1000 : ESPERA_DEMASIADOS_MS);
-        if (intento < INTENTOS_DEMASIADOS) continue;
-      }
-      if (respuesta.ok) return datos;
-      if (datos && typeof datos.error === "string")
-        throw new ErrorDelKaraoke(datos.error, respuesta.status);
-      // Outside the room's key the server only says "No encontrado": the
-      // key was renewed.
-      if (respuesta.status === 404) throw new ErrorDelKaraoke(TEXTO.direccionVieja, 404);
-      throw new ErrorDelKaraoke(TEXTO.fallo(respuesta.status), respuesta.status);
-    }
-  }
+  const api = Karaoke.hacerApi(TEXTO.direccionVieja);
 
   // --- Building blocks of the page.
 
-  function elemento(etiqueta, clase, texto) {
-    const el = document.createElement(etiqueta);
-    if (clase) el.className = clase;
-    if (texto !== undefined) el.textContent = texto;
-    return el;
-  }
-
-  let avisoTemporizador = 0;
-  function avisar(texto, esError) {
-    clearTimeout(avisoTemporizador);
-    aviso.textContent = texto;
-    aviso.classList.toggle("error", esError);
-    aviso.hidden = false;
-    avisoTemporizador = setTimeout(() => { aviso.hidden = true; },
-                                   esError ? AVISO_ERROR_MS : AVISO_MS);
-  }
+  const avisar = Karaoke.avisador(aviso, AVISO_MS, AVISO_ERROR_MS);
 
   // "Te toca en 3 canciones (unos 11 minutos)": the wait in minutes when
   // the karaoke says it.
@@ -141,7 +76,7 @@
     const antes = turno - 1;
     const texto = antes <= 0 ? TEXTO.siguiente : antes === 1 ? TEXTO.unaAntes : TEXTO.antes(antes);
     if (!Number.isInteger(minutos) || minutos <= 0) return texto;
-    return texto + " (" + (minutos === 1 ? TEXTO.unMinuto : TEXTO.minutos(minutos)) + ")";
+    return texto + " (" + Karaoke.minutos(minutos) + ")";
   }
 
   // --- The queue, polled.
@@ -206,36 +141,22 @@
     return fila;
   }
 
-  let actualizando = false;
-  let otraVez = false;
-  async function actualizar() {
-    if (actualizando) {
-      otraVez = true;
-      return;
-    }
-    actualizando = true;
+  const actualizar = Karaoke.enSerie(async () => {
+    // Only what was known before asking may be forgotten: a request made
+    // meanwhile is not in this answer yet.
+    const conocidos = new Set(misPedidos().map((p) => p.id));
     try {
-      do {
-        otraVez = false;
-        // Only what was known before asking may be forgotten: a request
-        // made meanwhile is not in this answer yet.
-        const conocidos = new Set(misPedidos().map((p) => p.id));
-        try {
-          const estado = await api("GET", "api/estado");
-          if (!estado || typeof estado !== "object") continue;
-          const enCola = new Set((Array.isArray(estado.cola) ? estado.cola : []).map((p) => p.id));
-          olvidar(new Set([...conocidos].filter((id) => !enCola.has(id))));
-          pintarEstado(estado);
-          conexion.hidden = true;
-        } catch (e) {
-          conexion.textContent = e.message;
-          conexion.hidden = false;
-        }
-      } while (otraVez);
-    } finally {
-      actualizando = false;
+      const estado = await api("GET", "api/estado");
+      if (!estado || typeof estado !== "object") return;
+      const enCola = new Set((Array.isArray(estado.cola) ? estado.cola : []).map((p) => p.id));
+      olvidar(new Set([...conocidos].filter((id) => !enCola.has(id))));
+      pintarEstado(estado);
+      conexion.hidden = true;
+    } catch (e) {
+      conexion.textContent = e.message;
+      conexion.hidden = false;
     }
-  }
+  });
 
   // --- Searching and asking.
 
@@ -346,12 +267,5 @@
     buscar.blur();   // the keyboard goes, the results show
   });
 
-  // A phone in a pocket asks nothing.
-  setInterval(() => {
-    if (!document.hidden) actualizar();
-  }, CADA_MS);
-  document.addEventListener("visibilitychange", () => {
-    if (!document.hidden) actualizar();
-  });
-  actualizar();
+  Karaoke.seguir(actualizar, CADA_MS);
 })();
