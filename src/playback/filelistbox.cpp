@@ -8,7 +8,9 @@
 #include <QAbstractListModel>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -66,10 +68,24 @@ FileListBox::FileListBox(SongLibrary *library, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true); // long folders stay quick to show
+    // A large library's lines are laid out over a few turns, so that the
+    // window never stands still for them.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(playback::kLayoutBatchLines);
     setItemDelegate(new WholeGlyphDelegate(this));
     connect(library_, &SongLibrary::libraryChanged, this, &FileListBox::adopt);
     connect(library_, &SongLibrary::searchChanged, this, &FileListBox::showLines);
     connect(library_, &SongLibrary::statusChanged, this, &FileListBox::statusChanged);
+    warmTimer_.setSingleShot(true);
+    warmTimer_.setInterval(playback::kScrollBarWarmMs);
+    connect(&warmTimer_, &QTimer::timeout, this, [this] {
+        if (reading())
+            warmScrollBar();
+    });
+    connect(library_, &SongLibrary::statusChanged, this, [this] {
+        if (!scrollBarWarm_ && reading() && !warmTimer_.isActive())
+            warmTimer_.start();
+    });
     adopt();
 }
 
@@ -106,7 +122,7 @@ void FileListBox::showLines()
         if (searching() && !library_->found().empty()) {
             const QModelIndex first = model_->index(0, 0);
             selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
-            scrollTo(first);
+            scrollToLine(first);
         }
     }
     showSelection();
@@ -127,8 +143,39 @@ void FileListBox::showSelection()
         clearSelection();
     } else {
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+        scrollToLine(index);
+    }
+}
+
+void FileListBox::scrollToLine(const QModelIndex &index)
+{
+    pendingScroll_ = QPersistentModelIndex();
+    if (visualRect(index).isValid())
+        scrollTo(index);
+    else
+        pendingScroll_ = index;
+}
+
+void FileListBox::updateGeometries()
+{
+    QListView::updateGeometries();
+    // Called again once the last batch of lines is laid out.
+    if (pendingScroll_.isValid() && visualRect(pendingScroll_).isValid()) {
+        const QModelIndex index = pendingScroll_;
+        pendingScroll_ = QPersistentModelIndex();
         scrollTo(index);
     }
+}
+
+void FileListBox::warmScrollBar()
+{
+    scrollBarWarm_ = true;
+    QScrollBar probe(Qt::Vertical);
+    probe.setPalette(verticalScrollBar()->palette());
+    probe.resize(probe.sizeHint().width(), qMax(height(), probe.sizeHint().height()));
+    probe.setRange(0, 1);
+    QPixmap canvas(probe.size());
+    probe.render(&canvas);
 }
 
 void FileListBox::moveHighlight(int lines)
@@ -140,7 +187,7 @@ void FileListBox::moveHighlight(int lines)
     const int to = std::clamp(from + lines, 0, count - 1);
     const QModelIndex index = model_->index(to, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    scrollTo(index);
+    scrollToLine(index);
 }
 
 int FileListBox::highlightedEntry() const

@@ -13,6 +13,8 @@
 #include "playback/playlist.h"
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QTimer>
 
 namespace lirana {
 
@@ -89,16 +91,24 @@ protected:
     void paintEvent(QPaintEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
 
 private:
     void adopt();         // the library has a new read
     void showLines();     // the lines changed: the entries, or what a search found
     void showSelection();
+    // Scrolls the line into view; a line not laid out yet is scrolled to
+    // once it is.
+    void scrollToLine(const QModelIndex &index);
+    void warmScrollBar();
 
     SongLibrary *library_;
     Playlist playlist_;
     SongListModel *model_ = nullptr;
     bool syncing_ = false;
+    QPersistentModelIndex pendingScroll_;
+    QTimer warmTimer_;
+    bool scrollBarWarm_ = false;
 };
 
 } // namespace lirana

@@ -63,6 +63,13 @@ inline constexpr char kOtherMpvError[] = "error %1 del reproductor";
 inline constexpr QRect kFileListBoxGeometry{6, 80, 411, 223};
 // How far below the list's top "Sin resultados" stands.
 inline constexpr int kNoResultsTop = 8;
+// Lines the list box lays out per turn of the event loop. Measured: laying
+// out 100,000 lines at once held the window some 8 ms; 10,000 take under one.
+inline constexpr int kLayoutBatchLines = 10000;
+// A read still running after this long is a large one: the list box then
+// draws a scroll bar once off screen, so that the style's first drawing of
+// one (some 13 ms here) is not added to the turn that shows the new list.
+inline constexpr int kScrollBarWarmMs = 100;
 
 // Game videos recognised by name anywhere in the player's URL.
 inline constexpr char kSampleVideoName[] = "fandel-prueba%1.mp4"; // %1: 01 to 10

@@ -122,4 +122,31 @@ TEST_F(FileListBoxTest, AFailedFolderChangeKeepsLinesAndSelection)
     EXPECT_EQ(box.currentIndex().row(), 1);
 }
 
+// A long list is laid out over several turns: a selection far down, shown
+// anew when a song is copied in, is scrolled into view once its line is laid out.
+TEST(LongFileList, TheSelectionIsScrolledIntoViewWhenTheListIsShownAnew)
+{
+    QTemporaryDir dir;
+    QStringList names;
+    for (int i = 0; i < 25000; ++i)
+        names << QStringLiteral("%1.mp4").arg(i, 5, 10, QLatin1Char('0'));
+    lirana::test::populate(dir.path(), names);
+    FileListBox box;
+    box.resize(411, 223);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.ApplyFilePath(dir.path());
+    ASSERT_SOON(!box.reading());
+    box.setItemIndex(24000);
+    const auto selectionInView = [&box] {
+        return box.viewport()->rect().contains(box.lineRect(box.ItemIndex()));
+    };
+    ASSERT_SOON(selectionInView());
+
+    lirana::test::touch(dir.path() + "/99999.mp4");
+    ASSERT_SOON(box.lineCount() == 25001);
+    EXPECT_EQ(box.ItemIndex(), 24000);
+    EXPECT_SOON(selectionInView());
+}
+
 } // namespace
