@@ -134,7 +134,7 @@ public:
 
     // ---- sound cues
     QListWidget *ListBox2 = nullptr;       // cue files
-    std::unique_ptr<lirana::SoundPlayer> MediaPlayer1;
+    lirana::LazySoundPlayer MediaPlayer1;
     int errorCue = 1;
 
     void buildCues();

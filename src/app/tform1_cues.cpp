@@ -47,20 +47,14 @@ void TForm1::buildCues()
     ListBox2->setGeometry(C::kListRect);
     ListBox2->addItems(C::cueFiles(services().folders()));
     ListBox2->hide();
-    if (!services().makeSoundPlayer)
-        return;
-    try {
-        MediaPlayer1 = services().makeSoundPlayer();
-    } catch (const lirana::Error &) {
-        // No sound device: the cues stay silent, as a cue that cannot play does.
-    }
+    MediaPlayer1 = lirana::LazySoundPlayer(services().makeSoundPlayer);
 }
 
 void TForm1::PlaySoundFile(const QString &path)
 {
     try {
-        if (MediaPlayer1)
-            MediaPlayer1->playFile(path);
+        if (lirana::SoundPlayer *player = MediaPlayer1.get())
+            player->playFile(path);
     } catch (...) {
         // A cue that cannot play is left out without a word.
     }

@@ -17,6 +17,7 @@
 #include "settings/settingsconstants.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,8 +95,6 @@ void TForm1::buildSettings()
     styleButton(SpeedButton32, lirana::coverButtonPicture());
     styleButton(SpeedButton39, lirana::folderButtonPicture());
 
-    Image1->setPicture(builtInCover(coverShownSize(Image1)));
-
     connect(SpeedButton32, &QPushButton::clicked, this,
             [this] { lirana::guarded([this] { SpeedButton32Click(); }); });
     connect(SpeedButton39, &QPushButton::clicked, this,
@@ -119,6 +118,17 @@ void TForm1::buildSettings()
 
 void TForm1::loadSettings()
 {
+    // The built-in cover stands in for a cover not read, whatever stops the
+    // loading; the default cover file is decoded alone, not after it.
+    const auto builtInUnlessRead = qScopeGuard([this] {
+        if (Image1->picture().isNull()) {
+            try {
+                Image1->setPicture(builtInCover(coverShownSize(Image1)));
+            } catch (...) {
+                // Part of the program itself: never seen to fail.
+            }
+        }
+    });
     sound->load();
     library->load();
     const QString folder = services_.programFolder;

@@ -212,7 +212,7 @@ TEST(CueKeys, NoSoundPlayerMeansSilence)
     c.fx.form.reset();
     TForm1 form(s);
     form.Panel4->show();
-    EXPECT_EQ(form.MediaPlayer1, nullptr);
+    EXPECT_EQ(form.MediaPlayer1.get(), nullptr);
     guarded([&] { form.SpeedButton10->click(); });
     guarded([&] { form.SpeedButton9->click(); });
     EXPECT_EQ(form.errorCue, 2);
