@@ -11,38 +11,29 @@
 // (with "plain" after DIR, the anchor: the same queue without them).
 // Prints the page's address on its first line, then serves until ended.
 
+#include "app/exitsignals.h"
 #include "library/library.h"
 #include "playback/songlength.h"
 #include "requests/phonerouter.h"
 #include "requests/phoneserver.h"
 #include "requests/queuewaits.h"
 #include "requests/requestsconstants.h"
+#include "requests/serverplace.h"
 #include "requests/songqueue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 using namespace lirana;
 using namespace lirana::requests;
 
 namespace {
-
-int g_quitPipe[2] = {-1, -1};
-
-void onTerm(int)
-{
-    const char byte = 0;
-    (void)!write(g_quitPipe[1], &byte, 1);
-}
 
 QStringList songsIn(const QString &dir)
 {
@@ -136,18 +127,10 @@ int serve(quint16 port, const QString &dir, bool withMinutes)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%s\n", QString::fromLatin1(kPageUrl)
-                            .arg(QStringLiteral("127.0.0.1"))
-                            .arg(server.port())
-                            .arg(QString::fromLatin1(router.key()))
-                            .toUtf8()
-                            .constData());
+    std::printf("%s\n", qPrintable(pageUrl({QHostAddress(QHostAddress::LocalHost), server.port()}, router.key())));
     std::fflush(stdout);
-    if (pipe(g_quitPipe) != 0)
-        return 1;
-    QSocketNotifier quit(g_quitPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
-    std::signal(SIGTERM, onTerm);
+    ExitSignals exitSignals;
+    QObject::connect(&exitSignals, &ExitSignals::received, qApp, &QCoreApplication::quit);
     return QCoreApplication::exec();
 }
 

@@ -5,12 +5,18 @@
 
 namespace lirana::requests {
 
-bool Rotation::hold(quint64 id, bool held)
+const QueueEntry *Rotation::find(quint64 id) const
 {
     for (const QueueEntry &e : queue_.entries())
         if (e.id == id)
-            return queue_.hold(e.singer, held);
-    return false;
+            return &e;
+    return nullptr;
+}
+
+bool Rotation::hold(quint64 id, bool held)
+{
+    const QueueEntry *entry = find(id);
+    return entry && queue_.hold(entry->singer, held);
 }
 
 std::variant<Added, QString> Rotation::add(const QString &singer, const std::shared_ptr<const Library> &library,
@@ -23,10 +29,7 @@ std::variant<Added, QString> Rotation::add(const QString &singer, const std::sha
 
 bool Rotation::has(quint64 id) const
 {
-    for (const QueueEntry &e : queue_.entries())
-        if (e.id == id)
-            return true;
-    return false;
+    return find(id) != nullptr;
 }
 
 } // namespace lirana::requests

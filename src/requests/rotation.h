@@ -33,6 +33,8 @@ public:
     bool has(quint64 id) const;
 
 private:
+    const QueueEntry *find(quint64 id) const;
+
     SongQueue &queue_;
 };
 
